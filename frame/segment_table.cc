@@ -1,0 +1,26 @@
+#include "frame/segment_table.h"
+
+#include <algorithm>
+
+#include "frame/error_number.h"
+#include "frame/fatal_stop.h"
+
+namespace meridot {
+
+SegmentTable::SegmentTable()
+    : x1(kInitialSlots), y1(kInitialSlots), x2(kInitialSlots), y2(kInitialSlots) {}
+
+std::int16_t SegmentTable::append(CodeLocation where) {
+  if (segmentCount == kCapacity) fatalStop(error::kOverflow, where);
+  ++segmentCount;
+  if (static_cast<std::size_t>(segmentCount) >= x1.size()) {
+    const std::size_t slots = std::min<std::size_t>(x1.size() * 2, kCapacity + 1);
+    x1.resize(slots);
+    y1.resize(slots);
+    x2.resize(slots);
+    y2.resize(slots);
+  }
+  return segmentCount;
+}
+
+}  // namespace meridot

@@ -1,0 +1,69 @@
+#include "geometry/cross_point.h"
+
+#include "frame/code_location.h"
+
+namespace meridot {
+namespace {
+
+constexpr CodeLocation kSlopeOfB{code_segment::kCrossPoint, 1};
+constexpr CodeLocation kInterceptOfB{code_segment::kCrossPoint, 2};
+constexpr CodeLocation kSlopeOfA{code_segment::kCrossPoint, 3};
+constexpr CodeLocation kInterceptOfA{code_segment::kCrossPoint, 4};
+constexpr CodeLocation kCrossX{code_segment::kCrossPoint, 5};
+constexpr CodeLocation kCrossY{code_segment::kCrossPoint, 6};
+constexpr CodeLocation kVerticalSlope{code_segment::kCrossPoint, 7};
+constexpr CodeLocation kVerticalY{code_segment::kCrossPoint, 8};
+
+// (y2 - y1) / (x2 - x1), both differences formed before the division.
+Single slope(const WorkSegment& s) {
+  const Single dy = s.y2 - s.y1;
+  const Single dx = s.x2 - s.x1;
+  return dy / dx;
+}
+
+// y1 - (m * x1): the line's value at x = 0.
+Single intercept(Single m, const WorkSegment& s) {
+  const Single u = m * s.x1;
+  return s.y1 - u;
+}
+
+// The crossing with a vertical line x = xi of the non-vertical segment s.
+void crossVertical(WorkValues& work, Single xi, const WorkSegment& s) {
+  work.crossPoint.xi = xi;
+  setArithmeticCallPoint(kVerticalSlope);
+  const Single m = slope(s);
+  setArithmeticCallPoint(kVerticalY);
+  const Single t = m * work.crossPoint.xi;
+  const Single v = intercept(m, s);
+  work.crossPoint.yi = t + v;
+}
+
+}  // namespace
+
+void computeCrossPoint(WorkValues& work) {
+  const WorkSegment& a = work.segA;
+  const WorkSegment& b = work.segB;
+  if (a.x2 == a.x1) return crossVertical(work, a.x1, b);
+  if (b.x2 == b.x1) return crossVertical(work, b.x1, a);
+
+  setArithmeticCallPoint(kSlopeOfB);
+  const Single mB = slope(b);
+  setArithmeticCallPoint(kInterceptOfB);
+  const Single bB = intercept(mB, b);
+  setArithmeticCallPoint(kSlopeOfA);
+  const Single mA = slope(a);
+  setArithmeticCallPoint(kInterceptOfA);
+  const Single bA = intercept(mA, a);
+  // The formula forms the slopes and A's intercept again where it uses them a second time;
+  // the same operations on the same operands give the same values and cannot fail where the
+  // first ones did not, so they are not repeated.
+  setArithmeticCallPoint(kCrossX);
+  const Single numerator = bB - bA;
+  const Single denominator = mA - mB;
+  work.crossPoint.xi = numerator / denominator;
+  setArithmeticCallPoint(kCrossY);
+  const Single t = mA * work.crossPoint.xi;
+  work.crossPoint.yi = t + bA;
+}
+
+}  // namespace meridot

@@ -1,0 +1,221 @@
+#include "host/posix_host.h"
+
+#include <dirent.h>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <termios.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <chrono>
+#include <cstdlib>
+#include <string>
+#include <thread>
+#include <vector>
+
+namespace meridot {
+namespace {
+
+HostStatus fail(HostFailure failure, CriticalCode code = CriticalCode::kGeneralFailure) {
+  return HostStatus{failure, code};
+}
+
+// The one place where errno becomes a host failure.
+HostStatus sortError(int err) {
+  switch (err) {
+    case ENOENT:
+      return fail(HostFailure::kFileNotFound);
+    case ENOTDIR:
+    case ENAMETOOLONG:
+    case ELOOP:
+      return fail(HostFailure::kPathNotFound);
+    case EACCES:
+    case EPERM:
+    case EISDIR:
+      return fail(HostFailure::kAccessDenied);
+    case ETXTBSY:
+    case EBUSY:
+      return fail(HostFailure::kSharingViolation);
+    case EAGAIN:
+    case EDEADLK:
+    case ENOLCK:
+      return fail(HostFailure::kLockViolation);
+    case EMFILE:
+    case ENFILE:
+      return fail(HostFailure::kTooManyOpenFiles);
+    case ENOSPC:
+    case EDQUOT:
+      return fail(HostFailure::kDirectoryFull);
+    case EROFS:
+      return fail(HostFailure::kCritical, CriticalCode::kWriteProtected);
+    case ENXIO:
+    case ENODEV:
+      return fail(HostFailure::kCritical, CriticalCode::kUnknownUnit);
+    case ENOMEDIUM:
+      return fail(HostFailure::kCritical, CriticalCode::kDriveNotReady);
+    case EIO:
+      return fail(HostFailure::kCritical, CriticalCode::kGeneralFailure);
+    default:
+      return fail(HostFailure::kOther);
+  }
+}
+
+bool entryExists(const std::string& path) {
+  struct stat st;
+  return ::lstat(path.c_str(), &st) == 0;
+}
+
+bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+           return lower(x) == lower(y);
+         });
+}
+
+// The directory part of a name has no entry (or is no directory): the path is not found.
+bool directoryMissing(const std::string& name) {
+  const auto slash = name.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : name.substr(0, slash + 1);
+  struct stat st;
+  return ::stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode);
+}
+
+HostStatus openFailure(int err, const std::string& name) {
+  if (err == ENOENT && directoryMissing(name)) return fail(HostFailure::kPathNotFound);
+  return sortError(err);
+}
+
+HostOpen openExisting(std::string_view name, int flags) {
+  const std::string path = resolveEntryName(name);
+  const int fd = ::open(path.c_str(), flags | O_CLOEXEC);
+  if (fd < 0) return HostOpen{openFailure(errno, path), -1};
+  struct stat st;
+  if (::fstat(fd, &st) == 0 && S_ISDIR(st.st_mode)) {
+    ::close(fd);
+    return HostOpen{fail(HostFailure::kAccessDenied), -1};
+  }
+  return HostOpen{HostStatus{}, fd};
+}
+
+}  // namespace
+
+std::string resolveEntryName(std::string_view name) {
+  std::string path(name);
+  if (entryExists(path)) return path;
+  const auto slash = path.rfind('/');
+  const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
+  const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
+  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
+  if (d == nullptr) return path;
+  std::vector<std::string> matches;
+  while (const dirent* e = ::readdir(d)) {
+    if (sameIgnoringAsciiCase(e->d_name, base)) matches.emplace_back(e->d_name);
+  }
+  ::closedir(d);
+  if (matches.empty()) return path;
+  return prefix + *std::min_element(matches.begin(), matches.end());
+}
+
+SystemVersion PosixHost::systemVersion() { return SystemVersion{3, 30}; }
+bool PosixHost::standardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
+bool PosixHost::standardOutputIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
+
+void PosixHost::consoleOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report to
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
+void PosixHost::pause() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
+
+void PosixHost::flushKeyboard() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
+
+void PosixHost::readKeyWithoutEcho() {
+  termios saved;
+  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
+  if (terminal) {
+    termios raw = saved;
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_cc[VMIN] = 1;
+    raw.c_cc[VTIME] = 0;
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);
+  }
+  char key;
+  while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
+  }
+  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
+}
+
+void PosixHost::terminate(int exitStatus) { std::exit(exitStatus); }
+
+HostStatus PosixHost::currentDirectory(std::string& path) {
+  std::vector<char> buffer(4096);
+  while (::getcwd(buffer.data(), buffer.size()) == nullptr) {
+    if (errno != ERANGE) return fail(HostFailure::kPathNotFound);
+    buffer.resize(buffer.size() * 2);
+  }
+  path = buffer.data();
+  return HostStatus{};
+}
+
+HostOpen PosixHost::openForReading(std::string_view name) { return openExisting(name, O_RDONLY); }
+
+HostOpen PosixHost::openForWriting(std::string_view name) { return openExisting(name, O_WRONLY); }
+
+HostStatus PosixHost::createFile(std::string_view name) {
+  const std::string path(name);
+  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0) return openFailure(errno, path);
+  ::close(fd);
+  return HostStatus{};
+}
+
+HostTransfer PosixHost::read(HostHandle handle, std::span<char> buffer) {
+  for (;;) {
+    const ssize_t n = ::read(handle, buffer.data(), buffer.size());
+    if (n >= 0) return HostTransfer{HostStatus{}, static_cast<std::size_t>(n)};
+    if (errno != EINTR) {
+      HostStatus status = sortError(errno);
+      if (status.failure == HostFailure::kCritical) status.criticalCode = CriticalCode::kReadFault;
+      return HostTransfer{status, 0};
+    }
+  }
+}
+
+HostTransfer PosixHost::write(HostHandle handle, std::span<const char> bytes) {
+  std::size_t taken = 0;
+  while (taken < bytes.size()) {
+    const ssize_t n = ::write(handle, bytes.data() + taken, bytes.size() - taken);
+    if (n > 0) {
+      taken += static_cast<std::size_t>(n);
+      continue;
+    }
+    if (n < 0 && errno == EINTR) continue;
+    // A full disk (or quota, or file size limit): the bytes taken so far stay in the file.
+    if (n == 0 || errno == ENOSPC || errno == EDQUOT || errno == EFBIG) break;
+    HostStatus status = sortError(errno);
+    if (status.failure == HostFailure::kCritical) status.criticalCode = CriticalCode::kWriteFault;
+    return HostTransfer{status, taken};
+  }
+  return HostTransfer{HostStatus{}, taken};
+}
+
+HostStatus PosixHost::truncate(HostHandle handle) {
+  const off_t position = ::lseek(handle, 0, SEEK_CUR);
+  if (position < 0 || ::ftruncate(handle, position) != 0) return sortError(errno);
+  return HostStatus{};
+}
+
+HostStatus PosixHost::close(HostHandle handle) {
+  if (::close(handle) != 0 && errno != EINTR) return sortError(errno);
+  return HostStatus{};
+}
+
+}  // namespace meridot

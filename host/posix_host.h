@@ -1,0 +1,50 @@
+// PosixHost: the host services on Linux and other POSIX systems.
+//
+// The console is a terminal (isatty); the keyboard is the terminal on the standard input;
+// break checking and the takeover of critical disk failures have no counterpart and are kept
+// as settings only (the terminal's interrupt key keeps its usual effect). File failures are
+// sorted from errno in one function.
+#ifndef MERIDOT_HOST_POSIX_HOST_H_
+#define MERIDOT_HOST_POSIX_HOST_H_
+
+#include "host/host.h"
+
+namespace meridot {
+
+class PosixHost final : public Host {
+ public:
+  SystemVersion systemVersion() override;
+  bool standardInputIsConsole() override;
+  bool standardOutputIsConsole() override;
+  bool breakChecking() override { return breakChecking_; }
+  void setBreakChecking(bool on) override { breakChecking_ = on; }
+  void takeOverCriticalErrors() override {}
+  void restoreCriticalErrors() override {}
+  void resetDisk() override {}
+  void consoleOutput(std::string_view bytes) override;
+  void pause() override;
+  void flushKeyboard() override;
+  void readKeyWithoutEcho() override;
+  [[noreturn]] void terminate(int exitStatus) override;
+
+  HostStatus currentDirectory(std::string& path) override;
+  HostOpen openForReading(std::string_view name) override;
+  HostOpen openForWriting(std::string_view name) override;
+  HostStatus createFile(std::string_view name) override;
+  HostTransfer read(HostHandle handle, std::span<char> buffer) override;
+  HostTransfer write(HostHandle handle, std::span<const char> bytes) override;
+  HostStatus truncate(HostHandle handle) override;
+  HostStatus close(HostHandle handle) override;
+
+ private:
+  bool breakChecking_ = true;
+};
+
+// The entry a plain name stands for in its directory: the entry of exactly that name if there
+// is one, else the first entry in byte order whose name equals it ignoring ASCII case, else
+// the name itself.
+std::string resolveEntryName(std::string_view name);
+
+}  // namespace meridot
+
+#endif  // MERIDOT_HOST_POSIX_HOST_H_

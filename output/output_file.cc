@@ -1,0 +1,153 @@
+#include "output/output_file.h"
+
+#include <string>
+
+#include "frame/code_location.h"
+#include "frame/error_number.h"
+#include "frame/fatal_stop.h"
+
+namespace meridot {
+namespace {
+
+constexpr CodeLocation kOpenName{code_segment::kOutputFile, 1};
+constexpr CodeLocation kOpenNumber{code_segment::kOutputFile, 2};
+constexpr CodeLocation kOpenDirectory{code_segment::kOutputFile, 3};
+constexpr CodeLocation kOpenRefused{code_segment::kOutputFile, 4};
+constexpr CodeLocation kCreateRefused{code_segment::kOutputFile, 5};
+constexpr CodeLocation kWriteLineNumber{code_segment::kOutputFile, 6};
+constexpr CodeLocation kWriteLineBlock{code_segment::kOutputFile, 7};
+constexpr CodeLocation kCloseBlock{code_segment::kOutputFile, 8};
+constexpr CodeLocation kCloseRefused{code_segment::kOutputFile, 9};
+
+bool sharingOrLock(Host& host, const HostStatus& status) {
+  return host.systemVersion().major >= 3 && status.sharingOrLock();
+}
+
+// A refused write or close: 70 for a sharing or lock violation, 75 otherwise, or what a
+// critical disk failure maps to.
+ErrorNumber refusalError(Host& host, const HostStatus& status) {
+  if (status.failure == HostFailure::kCritical) return mapDiskFailure(host, status);
+  return sharingOrLock(host, status) ? error::kWriteProtected : error::kPathAccessError;
+}
+
+// Closes the file at the system level and forgets it, before an error is raised.
+void forget(OpenFileTable& files, std::int16_t fileNumber, HostHandle handle) {
+  files.remove(fileNumber);
+  files.host().close(handle);
+}
+
+// Writes the buffer at the file's position, cutting the file to length 0 first if that is
+// still pending. `insideClose` decides whether a refused write forgets the file at once (the
+// close) or leaves it to the stop (a line being written).
+void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose, CodeLocation where) {
+  OutputFile& file = *files.output(fileNumber);
+  Host& host = files.host();
+  if (file.truncatePending) {
+    file.truncatePending = false;
+    const HostStatus cut = host.truncate(file.handle);
+    if (!cut.ok()) {
+      if (insideClose) forget(files, fileNumber, file.handle);
+      fatalStop(refusalError(host, cut), where);
+    }
+  }
+  if (file.fill == 0) return;
+  const std::size_t asked = file.fill;
+  file.fill = 0;
+  const HostTransfer result = host.write(file.handle, std::span<const char>(file.buffer.data(), asked));
+  if (!result.status.ok()) {
+    const ErrorNumber n = refusalError(host, result.status);
+    if (insideClose) forget(files, fileNumber, file.handle);
+    fatalStop(n, where);
+  }
+  if (result.count < asked) {
+    forget(files, fileNumber, file.handle);
+    fatalStop(error::kDiskFull, where);
+  }
+}
+
+}  // namespace
+
+void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
+  Host& host = files.host();
+  if (name.empty()) fatalStop(error::kBadFileNumber, kOpenName);
+  for (char c : name) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 32 || std::string_view("*?\"+,;<=>[]|:").find(c) != std::string_view::npos) {
+      fatalStop(error::kBadFileName, kOpenName);
+    }
+  }
+  if (fileNumber < 1 || fileNumber > 255 || files.isOpen(fileNumber)) {
+    fatalStop(error::kBadFileNumber, kOpenNumber);
+  }
+  std::string path;
+  if (!host.currentDirectory(path).ok()) fatalStop(error::kDeviceUnavailable, kOpenDirectory);
+  path += '/';
+  for (char c : name) path += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+
+  HostOpen opened = host.openForWriting(name);
+  if (opened.status.failure == HostFailure::kFileNotFound) {
+    const HostStatus created = host.createFile(name);
+    if (!created.ok()) {
+      switch (created.failure) {
+        case HostFailure::kPathNotFound:
+          fatalStop(error::kPathNotFound, kCreateRefused);
+        case HostFailure::kAccessDenied:
+        case HostFailure::kSharingViolation:
+        case HostFailure::kLockViolation:
+          fatalStop(error::kPathAccessError, kCreateRefused);
+        case HostFailure::kCritical:
+          fatalStop(mapDiskFailure(host, created), kCreateRefused);
+        default:
+          fatalStop(error::kTooManyFiles, kCreateRefused);
+      }
+    }
+    opened = host.openForWriting(name);
+  }
+  if (!opened.status.ok()) {
+    switch (opened.status.failure) {
+      case HostFailure::kPathNotFound:
+        fatalStop(error::kPathNotFound, kOpenRefused);
+      case HostFailure::kSharingViolation:
+      case HostFailure::kLockViolation:
+        fatalStop(sharingOrLock(host, opened.status) ? error::kWriteProtected : error::kPathAccessError,
+                  kOpenRefused);
+      case HostFailure::kAccessDenied:
+        fatalStop(error::kPathAccessError, kOpenRefused);
+      case HostFailure::kCritical:
+        fatalStop(mapDiskFailure(host, opened.status), kOpenRefused);
+      default:
+        fatalStop(error::kTooManyFiles, kOpenRefused);
+    }
+  }
+  OutputFile file;
+  file.path = std::move(path);
+  file.handle = opened.handle;
+  files.add(fileNumber, std::move(file));
+}
+
+void writeLine(OpenFileTable& files, std::int16_t fileNumber, std::string_view text) {
+  if (fileNumber < 1 || fileNumber > 255 || !files.isOpen(fileNumber)) {
+    fatalStop(error::kBadFileNumber, kWriteLineNumber);
+  }
+  if (files.output(fileNumber) == nullptr) fatalStop(error::kBadFileMode, kWriteLineNumber);
+  auto put = [&](char byte) {
+    OutputFile& file = *files.output(fileNumber);
+    if (file.fill == kBlockSize) writeBlock(files, fileNumber, false, kWriteLineBlock);
+    file.buffer[file.fill++] = byte;
+  };
+  for (char c : text) put(c);
+  put('\r');
+  put('\n');
+}
+
+void closeOutputFile(OpenFileTable& files, std::int16_t fileNumber) {
+  if (files.output(fileNumber) == nullptr) return;
+  writeBlock(files, fileNumber, true, kCloseBlock);
+  const HostHandle handle = files.output(fileNumber)->handle;
+  files.remove(fileNumber);
+  Host& host = files.host();
+  const HostStatus status = host.close(handle);
+  if (!status.ok()) fatalStop(refusalError(host, status), kCloseRefused);
+}
+
+}  // namespace meridot
