@@ -1,9 +1,13 @@
 #include "frame/driver.h"
 
 #include "geometry/split_pass.h"
+#include "output/plot_file_writer.h"
 
 namespace meridot {
 
-void runDriver(Program& program) { splitAll(program.table, program.work); }
+void runDriver(Program& program) {
+  splitAll(program.table, program.work);
+  writePlotFile(program);
+}
 
 }  // namespace meridot
