@@ -2,12 +2,19 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <bit>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
+#include "exact_extended.h"
 #include "program_fixture.h"
 
 namespace meridot {
@@ -217,23 +224,6 @@ TEST(ParseNumber, TwoByteCharacters) {
   });
 }
 
-TEST(ParseNumber, OnlyTheFirst255CharactersCount) {
-  const std::string ones255(255, '1');
-  const std::string ones300(300, '1');
-  const double counted = parseNumber(ones255);
-  // 255 ones are about 1.1E254; the 45 ones beyond them take no part.
-  EXPECT_EQ(hex(bitsOf(parseNumber(" " + ones300))), hex(bitsOf(counted)));
-  EXPECT_EQ(hex(bitsOf(parseNumber(std::string(40, ' ') + ones300))), hex(bitsOf(counted)));
-  EXPECT_TRUE(counted > 1.1e254 && counted < 1.2e254) << counted;
-  // A two-byte character counts as one character.
-  std::string fullWidth;
-  for (int i = 0; i < 300; ++i) fullWidth += fwDigit(1);
-  EXPECT_EQ(hex(bitsOf(parseNumber(fullWidth))), hex(bitsOf(counted)));
-  // A suffix beyond the 255 characters is not seen, one within them is.
-  expectValues({{std::string(254, '1') + ".%", bitsOf(parseNumber(std::string(254, '1')))}});
-  expectErrors({{std::string(253, '1') + ".%", 13}});
-}
-
 TEST(ParseNumber, AmpersandForms) {
   expectValues({
       {"&HFFFF", bitsOf(-1)},
@@ -281,6 +271,258 @@ TEST(ParseNumber, AmpersandForms) {
       {"&K1A01", 2},
       {"&K 101", 2},
   });
+}
+
+// --- The conversion against an exact model of it -------------------------------------------
+
+using testing::powerOfTwo;
+using testing::powerOfTwoQ;
+using testing::roundedQuotient;
+
+// A decimal number as generated: its digits, the count of them before the point (or no point),
+// and the explicit exponent as written.
+struct Decimal {
+  bool negative = false;
+  std::string digits;
+  std::optional<std::size_t> pointAfter;
+  std::optional<long> exponent;
+};
+
+struct Expected {
+  bool overflow = false;
+  std::uint64_t bits = 0;
+};
+
+// What the conversion must give, step by step in exact integers: the accumulator of the
+// leading digits with its sticky bit, the scaling, each product rounded to 64 bits, the final
+// rounding to 53 bits.
+Expected modelConversion(const Decimal& d) {
+  static const std::vector<testing::ExactExtended> up = [] {
+    std::vector<testing::ExactExtended> t;
+    for (int k = 0; k < 9; ++k) t.push_back(testing::nearestExtended(testing::powerOfTen(1L << k)));
+    return t;
+  }();
+  static const std::vector<testing::ExactExtended> down = [] {
+    std::vector<testing::ExactExtended> t;
+    for (int k = 0; k < 9; ++k)
+      t.push_back(testing::nearestExtended(testing::powerOfTen(-(1L << k))));
+    return t;
+  }();
+  const mpz_class full("1844505522384928768");
+  const mpz_class two63 = powerOfTwo(63), two64 = powerOfTwo(64), two127 = powerOfTwo(127);
+
+  mpz_class a = 0;
+  long x = 0;
+  bool taking = true;
+  for (std::size_t i = 0; i < d.digits.size(); ++i) {
+    const int digit = d.digits[i] - '0';
+    if (d.pointAfter && i >= *d.pointAfter) x -= 1;
+    if (taking) {
+      a = 10 * a + digit;
+      if (a >= full) taking = false;
+    } else {
+      x += 1;
+      if (digit != 0 && mpz_even_p(a.get_mpz_t())) a += 1;
+    }
+  }
+  const long e10 = std::clamp(d.exponent.value_or(0), -32767L, 32767L);
+  if (a == 0) return {};
+  while (a < full) {
+    a *= 10;
+    x -= 1;
+  }
+  mpz_class m = a;
+  long e = 64;
+  while (m < two63) {
+    m *= 2;
+    e -= 1;
+  }
+  const long dd = e10 + x;
+  if (dd > 400) return {true, 0};
+  if (dd < -400) return {};
+  for (int k = 0; k < 9; ++k) {
+    if (((dd < 0 ? -dd : dd) & (1L << k)) == 0) continue;
+    const testing::ExactExtended& t = dd > 0 ? up[k] : down[k];
+    mpz_class p = m * t.m;
+    e += t.e;
+    if (p < two127) {
+      p *= 2;
+      e -= 1;
+    }
+    m = roundedQuotient(p, two64);
+    if (m == two64) {
+      m = two63;
+      e += 1;
+    }
+  }
+  const mpz_class q = roundedQuotient(m, mpz_class(2048));
+  const mpq_class value = mpq_class(q) * powerOfTwoQ(e - 53);
+  if (value >= powerOfTwoQ(1024)) return {true, 0};
+  if (value < powerOfTwoQ(-1022)) return {};
+  const double magnitude = std::ldexp(q.get_d(), static_cast<int>(e - 53));  // q has 53 bits
+  return {false, bitsOf(d.negative ? -magnitude : magnitude)};
+}
+
+// The text in plain form, for the C library's correctly rounded conversion.
+std::string plainText(const Decimal& d) {
+  std::string s = d.negative ? "-" : "";
+  for (std::size_t i = 0; i <= d.digits.size(); ++i) {
+    if (d.pointAfter == i) s += '.';
+    if (i < d.digits.size()) s += d.digits[i];
+  }
+  if (d.exponent) s += "e" + std::to_string(*d.exponent);
+  return s;
+}
+
+class DecimalGenerator {
+ public:
+  Decimal next() {
+    Decimal d;
+    d.negative = chance(0.3);
+    int count = pick(1, 30);
+    const int pattern = pick(0, 9);
+    for (int i = 0; i < count; ++i) {
+      char c = static_cast<char>('0' + pick(0, 9));
+      if (pattern == 0) c = '9';                             // carries through every rounding
+      if (pattern == 1) c = i == 0 ? '1' : '0';              // exact powers of ten
+      if (pattern == 2 && i < count / 2) c = '0';            // leading zeros
+      if (pattern == 3 && i > 18 && i < count - 1) c = '0';  // a lone digit far behind
+      d.digits += c;
+    }
+    if (pattern == 4) {
+      // 19 leading digits at or just past the accumulator's limit, where it stops taking.
+      const auto lead = std::uniform_int_distribution<std::uint64_t>(
+          1844505522384928768 - 1000, 1844505522384928768 + 1000)(random_);
+      d.digits = std::to_string(lead) + d.digits.substr(0, count % 12);
+      count = static_cast<int>(d.digits.size());
+    }
+    if (chance(0.7)) d.pointAfter = static_cast<std::size_t>(pick(0, count));
+    if (chance(0.85)) {
+      // The leading digit's power of ten: mostly within the double range, often near its
+      // ends, sometimes far beyond.
+      long magnitude;
+      const double r = uniform_(random_);
+      if (r < 0.6) {
+        magnitude = pick(-345, 345);
+      } else if (r < 0.9) {
+        magnitude = chance(0.5) ? pick(-335, -295) : pick(295, 330);
+      } else {
+        magnitude = chance(0.5) ? -pick(380, 40000) : pick(380, 40000);
+      }
+      d.exponent = magnitude - static_cast<long>(d.pointAfter.value_or(count));
+    }
+    return d;
+  }
+
+  // The text as a field may hold it: "E", "e", "D" or "d", a "+" at times, leading zeros in
+  // the exponent, a leading blank and blanks between the characters.
+  std::string text(const Decimal& d) {
+    std::string s = chance(0.8) ? " " : "";
+    if (d.negative)
+      s += '-';
+    else if (chance(0.1))
+      s += '+';
+    for (std::size_t i = 0; i <= d.digits.size(); ++i) {
+      if (d.pointAfter == i) s += '.';
+      if (i < d.digits.size()) s += d.digits[i];
+    }
+    if (d.exponent) {
+      s += "EeDd"[pick(0, 3)];
+      if (*d.exponent < 0)
+        s += '-';
+      else if (chance(0.3))
+        s += '+';
+      if (chance(0.1)) s += "00";
+      s += std::to_string(std::labs(*d.exponent));
+    }
+    if (!chance(0.2)) return s;
+    std::string spaced;
+    for (const char c : s) {
+      spaced += c;
+      if (chance(0.15)) spaced += " \t\r\n"[pick(0, 3)];
+    }
+    return spaced;
+  }
+
+ private:
+  int pick(int lo, int hi) { return std::uniform_int_distribution<int>(lo, hi)(random_); }
+  bool chance(double p) { return uniform_(random_) < p; }
+
+  std::mt19937_64 random_{20240611};
+  std::uniform_real_distribution<double> uniform_{0.0, 1.0};
+};
+
+TEST(ParseNumber, OnlyTheFirst255CharactersCount) {
+  const std::string ones255(255, '1');
+  const std::string ones300(300, '1');
+  const double counted = parseNumber(ones255);
+  // 255 ones are about 1.1E254; the 45 ones beyond them take no part.
+  EXPECT_EQ(hex(bitsOf(parseNumber(" " + ones300))), hex(bitsOf(counted)));
+  EXPECT_EQ(hex(bitsOf(parseNumber(std::string(40, ' ') + ones300))), hex(bitsOf(counted)));
+  Decimal first255;
+  first255.digits = ones255;
+  EXPECT_EQ(hex(bitsOf(counted)), hex(modelConversion(first255).bits));
+  // A two-byte character counts as one character.
+  std::string fullWidth;
+  for (int i = 0; i < 300; ++i) fullWidth += fwDigit(1);
+  EXPECT_EQ(hex(bitsOf(parseNumber(fullWidth))), hex(bitsOf(counted)));
+  // A suffix beyond the 255 characters is not seen, one within them is.
+  expectValues({{std::string(254, '1') + ".%", bitsOf(parseNumber(std::string(254, '1')))}});
+  expectErrors({{std::string(253, '1') + ".%", 13}});
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kModelCases = 20000;
+#else
+constexpr int kModelCases = 200000;
+#endif
+
+TEST(ParseNumber, MatchesTheExactModelAndIsWithinOneUnitOfTheNearest) {
+  DecimalGenerator generator;
+  std::optional<testing::FakeRun> run;
+  run.emplace();
+  int failures = 0;
+  int offByOne = 0;
+  for (int i = 0; i < kModelCases && failures < 10; ++i) {
+    const Decimal d = generator.next();
+    const std::string text = generator.text(d);
+    double result = 0;
+    const auto status = run->exitStatusOf([&] { result = parseNumber(text); });
+    if (status) {
+      run.reset();
+      run.emplace();
+    }
+    const Expected expected = modelConversion(d);
+    if (expected.overflow) {
+      if (status != 6) {
+        ++failures;
+        ADD_FAILURE() << "\"" << text << "\": expected error 6, got " << hex(bitsOf(result));
+      }
+    } else if (status || bitsOf(result) != expected.bits) {
+      ++failures;
+      ADD_FAILURE() << "\"" << text << "\": expected " << hex(expected.bits) << ", got "
+                    << (status ? "error " + std::to_string(*status) : hex(bitsOf(result)));
+    }
+
+    // Against the correctly rounded double of the same digits.
+    const double nearest = std::strtod(plainText(d).c_str(), nullptr);
+    const std::uint64_t nearestBits = bitsOf(std::fabs(nearest));
+    if (expected.overflow) {
+      EXPECT_GE(nearestBits, bitsOf(DBL_MAX)) << text;
+    } else if (expected.bits == 0) {
+      EXPECT_LE(nearestBits, bitsOf(DBL_MIN)) << text;
+    } else {
+      const std::uint64_t ours = bitsOf(std::fabs(std::bit_cast<double>(expected.bits)));
+      const std::uint64_t distance = ours > nearestBits ? ours - nearestBits : nearestBits - ours;
+      EXPECT_LE(distance, 1u) << text << " gives " << hex(expected.bits) << ", nearest "
+                              << hex(bitsOf(nearest));
+      EXPECT_EQ(std::signbit(nearest), std::signbit(std::bit_cast<double>(expected.bits))) << text;
+      if (distance == 1) ++offByOne;
+    }
+  }
+  // The model differs from the nearest double now and then; that it ever does shows the
+  // comparison above is not vacuous.
+  EXPECT_GT(offByOne, 0);
 }
 
 }  // namespace
