@@ -227,6 +227,9 @@ TEST(ParseNumber, TwoByteCharacters) {
 TEST(ParseNumber, AmpersandForms) {
   expectValues({
       {"&HFFFF", bitsOf(-1)},
+      {" \t\n&H10", bitsOf(16)},
+      {"\r&H10",
+       0},  // a leading CR is not passed over before the form is chosen: decimal, "&" ends it
       {"&H8000", bitsOf(-32768)},
       {"&H7FFF", bitsOf(32767)},
       {"&HFFFF&", bitsOf(65535)},
