@@ -57,7 +57,7 @@ void expectValues(const std::vector<ValueCase>& cases) {
   }
 }
 
-TEST(ParseNumber, WorkedValues) {
+TEST(ParseNumber, KnownValues) {
   expectValues({
       {" 12.5", bitsOf(12.5)},
       {"-3", bitsOf(-3)},
@@ -128,7 +128,7 @@ void expectErrors(const std::vector<ErrorCase>& cases) {
   }
 }
 
-TEST(ParseNumber, WorkedErrors) {
+TEST(ParseNumber, KnownErrors) {
   expectErrors({
       {"1.7976931348623159E308", 6},
       {"1E400", 6},
