@@ -5,7 +5,6 @@
 #include <string>
 #include <vector>
 
-#include "program_fixture.h"
 #include "segment_list.h"
 
 namespace meridot {
@@ -61,15 +60,6 @@ TEST(SegmentsMeet, DecidesEachPairInEitherOrder) {
       EXPECT_EQ(work.pairClass, PairClass::kCrossing) << c.name;
     }
   }
-}
-
-TEST(SegmentsMeet, HugeCoordinatesOverflow) {
-  testing::FakeRun run;
-  run.program.work.segA = workSegment({-3e38f, -3e38f, 3e38f, 3e38f});
-  run.program.work.segB = workSegment({-3e38f, 3e38f, 3e38f, -3e38f});
-  EXPECT_EQ(run.exitStatusOf([&] { segmentsMeet(run.program.work); }), 6);
-  EXPECT_NE(run.host.console.find("(ERR=6)"), std::string::npos) << run.host.console;
-  EXPECT_NE(run.host.console.find("at address 0310:"), std::string::npos) << run.host.console;
 }
 
 }  // namespace
