@@ -40,8 +40,7 @@ TEST(ClassifyPair, ClassesAndPoints) {
       {"one line, end to end", {0, 0, 1, 1}, {1, 1, 2, 2}, PairClass::kSharedEnd, 0, 0},
       {"apart", {0, 0, 1, 0}, {3, 3, 4, 4}, PairClass::kApart, 0, 0},
       {"both vertical, overlapping", {0, 0, 0, 2}, {0, 1, 0, 5}, PairClass::kApart, 0, 0},
-      // The point (1, 1) is an end of both: B's ends are tested first.
-      {"B a point at A's crossing", {0, 0, 2, 2}, {1, 1, 1, 1}, PairClass::kEndsOnA, 1, 1},
+      {"B a point on A", {0, 0, 2, 2}, {1, 1, 1, 1}, PairClass::kEndsOnA, 1, 1},
       {"A a point on B", {1, 1, 1, 1}, {0, 0, 2, 2}, PairClass::kEndsOnB, 1, 1},
       {"B's second end on A", {0, 4, 4, 0}, {-1, -1, 1, 3}, PairClass::kEndsOnA, 1, 3},
   };
