@@ -7,6 +7,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -250,12 +251,19 @@ std::string describe(const WorkSegment& a, const WorkSegment& b) {
   return "A " + ::testing::PrintToString(sa) + " B " + ::testing::PrintToString(sb);
 }
 
+// The rational model is slow under the sanitizers: a tenth of the pairs there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kRandomPairs = 2000;
+#else
+constexpr int kRandomPairs = 20000;
+#endif
+
 TEST(ClassifyPair, AgreesWithTheRationalModelOnRandomPairs) {
   PairSource source(20240611);
   std::array<int, 5> classesSeen{};
   std::array<int, 12> failuresSeen{};
   testing::FakeRun shared;
-  for (int n = 0; n < 20000; ++n) {
+  for (int n = 0; n < kRandomPairs; ++n) {
     const auto [a, b] = source.next();
     const ModelResult model = modelClassify(a, b);
     if (model.failure) {
@@ -280,7 +288,7 @@ TEST(ClassifyPair, AgreesWithTheRationalModelOnRandomPairs) {
     EXPECT_EQ(work.crossPoint.xi.bits(), xi) << describe(a, b);
     EXPECT_EQ(work.crossPoint.yi.bits(), yi) << describe(a, b);
   }
-  for (int c = 0; c < 5; ++c) EXPECT_GT(classesSeen[c], 20) << "class " << c;
+  for (int c = 0; c < 5; ++c) EXPECT_GT(classesSeen[c], kRandomPairs / 1000) << "class " << c;
   EXPECT_GT(failuresSeen[6], 0);
   EXPECT_GT(failuresSeen[11], 0);
 }

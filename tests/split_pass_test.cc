@@ -4,9 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <chrono>
 #include <random>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
 
@@ -274,9 +274,16 @@ std::string describe(const std::vector<Seg>& segs) {
   return out;
 }
 
+// The rational noding is slow under the sanitizers: a tenth of the sets there.
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kGridSets = 300;
+#else
+constexpr int kGridSets = 3000;
+#endif
+
 TEST(SplitAll, PiecesAreTheExactNodingOnAGrid) {
   GridSource source(7);
-  for (int n = 0; n < 3000; ++n) {
+  for (int n = 0; n < kGridSets; ++n) {
     const std::vector<Seg> input = source.next();
     std::vector<ExactSegment> exact;
     for (const Seg& s : input) exact.push_back({pointOf(s.x1, s.y1), pointOf(s.x2, s.y2)});
@@ -350,14 +357,10 @@ TEST(SplitAll, CascadingCutsFillTheTable) {
   testing::FakeRun run;
   fillTable(run.program.table, {stored(-0.4, 2.8, 1.1, 1.3), stored(-0.9, 2.8, 2.1, 1.3),
                                 stored(-1.9, 2.3, 2.1, 2.3)});
-  const auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(run.exitStatusOf([&] { splitAll(run.program.table, run.program.work); }), 6);
-  const auto seconds =
-      std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
   EXPECT_EQ(run.program.table.segmentCount, SegmentTable::kCapacity);
   EXPECT_NE(run.host.console.find("(ERR=6)"), std::string::npos) << run.host.console;
   EXPECT_NE(run.host.console.find("at address 0340:"), std::string::npos) << run.host.console;
-  ::testing::Test::RecordProperty("seconds", std::to_string(seconds));
 }
 
 }  // namespace
