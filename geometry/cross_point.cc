@@ -11,8 +11,10 @@ constexpr CodeLocation kSlopeOfA{code_segment::kCrossPoint, 3};
 constexpr CodeLocation kInterceptOfA{code_segment::kCrossPoint, 4};
 constexpr CodeLocation kCrossX{code_segment::kCrossPoint, 5};
 constexpr CodeLocation kCrossY{code_segment::kCrossPoint, 6};
-constexpr CodeLocation kVerticalSlope{code_segment::kCrossPoint, 7};
-constexpr CodeLocation kVerticalY{code_segment::kCrossPoint, 8};
+constexpr CodeLocation kSlopeOfBWithAVertical{code_segment::kCrossPoint, 7};
+constexpr CodeLocation kCrossYWithAVertical{code_segment::kCrossPoint, 8};
+constexpr CodeLocation kSlopeOfAWithBVertical{code_segment::kCrossPoint, 9};
+constexpr CodeLocation kCrossYWithBVertical{code_segment::kCrossPoint, 10};
 
 // (y2 - y1) / (x2 - x1), both differences formed before the division.
 Single slope(const WorkSegment& s) {
@@ -27,12 +29,14 @@ Single intercept(Single m, const WorkSegment& s) {
   return s.y1 - u;
 }
 
-// The crossing with a vertical line x = xi of the non-vertical segment s.
-void crossVertical(WorkValues& work, Single xi, const WorkSegment& s) {
+// The crossing with a vertical line x = xi of the non-vertical segment s:
+// t = m * xi; u = m * sx1; v = sy1 - u; yi = t + v.
+void crossVertical(WorkValues& work, Single xi, const WorkSegment& s, CodeLocation atSlope,
+                   CodeLocation atY) {
   work.crossPoint.xi = xi;
-  setArithmeticCallPoint(kVerticalSlope);
+  setArithmeticCallPoint(atSlope);
   const Single m = slope(s);
-  setArithmeticCallPoint(kVerticalY);
+  setArithmeticCallPoint(atY);
   const Single t = m * work.crossPoint.xi;
   const Single v = intercept(m, s);
   work.crossPoint.yi = t + v;
@@ -43,8 +47,12 @@ void crossVertical(WorkValues& work, Single xi, const WorkSegment& s) {
 void computeCrossPoint(WorkValues& work) {
   const WorkSegment& a = work.segA;
   const WorkSegment& b = work.segB;
-  if (a.x2 == a.x1) return crossVertical(work, a.x1, b);
-  if (b.x2 == b.x1) return crossVertical(work, b.x1, a);
+  if (a.x2 == a.x1) {
+    return crossVertical(work, a.x1, b, kSlopeOfBWithAVertical, kCrossYWithAVertical);
+  }
+  if (b.x2 == b.x1) {
+    return crossVertical(work, b.x1, a, kSlopeOfAWithBVertical, kCrossYWithBVertical);
+  }
 
   setArithmeticCallPoint(kSlopeOfB);
   const Single mB = slope(b);
