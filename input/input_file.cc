@@ -54,9 +54,9 @@ bool badName(std::string_view rest) {
   return false;
 }
 
-// The name upper-cased, two-byte characters copied unchanged; `separator` replaces every
-// backslash that is not the second byte of a two-byte character.
-std::string upperCased(std::string_view rest, char separator) {
+// The name upper-cased, two-byte characters copied unchanged, and every backslash that is
+// not the second byte of a two-byte character made a slash.
+std::string upperCased(std::string_view rest) {
   std::string out;
   for (std::size_t i = 0; i < rest.size(); ++i) {
     const char c = rest[i];
@@ -66,7 +66,7 @@ std::string upperCased(std::string_view rest, char separator) {
     } else if (c >= 'a' && c <= 'z') {
       out += static_cast<char>(c - 32);
     } else {
-      out += c == '\\' ? separator : c;
+      out += c == '\\' ? '/' : c;
     }
   }
   return out;
@@ -138,7 +138,7 @@ void openInputFile(OpenFileTable& files, std::string_view name, std::int16_t fil
     if (!host.currentDirectory(path).ok()) fatalStop(error::kDeviceUnavailable, kOpenDirectory);
     if (path.empty() || path.back() != '/') path += '/';
   }
-  path += upperCased(rest, '/');
+  path += upperCased(rest);
 
   const HostOpen opened = host.openForReading(hostName(rest));
   if (!opened.status.ok()) {
