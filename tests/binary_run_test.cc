@@ -13,9 +13,9 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// The program as it stands: the driver runs the split pass only, so an empty directory is a
-// successful run that writes nothing and creates no file.
-TEST(BinaryRun, ProgramOnAnEmptyDirectoryEndsQuietly) {
+// The program as it stands: the driver reads the segments and runs the split pass, so a
+// segment file without segments is a successful run that writes nothing and creates no file.
+TEST(BinaryRun, ProgramOnAnEmptySegmentFileEndsQuietly) {
   struct Case {
     const char* name;
     StandardInput input;
@@ -29,6 +29,7 @@ TEST(BinaryRun, ProgramOnAnEmptyDirectoryEndsQuietly) {
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
     BinaryRun run;
+    run.files = {{"KVN_TEMP.TXT", ""}};
     run.input = c.input;
     run.output = c.output;
     const BinaryResult r = runBinary(run);
@@ -37,7 +38,7 @@ TEST(BinaryRun, ProgramOnAnEmptyDirectoryEndsQuietly) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.files, Files{});
+    EXPECT_EQ(r.files, run.files);
     EXPECT_TRUE(r.terminalSettingsKept);
   }
 }

@@ -223,6 +223,7 @@ TEST(StartUp, VersionCheck) {
   for (const Case& c : cases) {
     SCOPED_TRACE(::testing::Message() << "version " << c.version.major << "." << c.version.minor);
     FakeRun run;
+    run.host.files["KVN_TEMP.TXT"] = "";  // no segments: the driver's phases end at once
     run.host.version = c.version;
     run.host.inputConsole = true;  // the version ends never wait for a key
     run.host.outputConsole = true;
@@ -241,6 +242,7 @@ TEST(StartUp, NotesTheConsoleFlagsAndPutsBackTheBreakSettingItFound) {
   for (const bool breakWasOn : {true, false}) {
     for (const bool in : {true, false}) {
       FakeRun run;
+      run.host.files["KVN_TEMP.TXT"] = "";  // no segments: the driver's phases end at once
       run.host.breakSetting = breakWasOn;
       run.host.inputConsole = in;
       run.host.outputConsole = !in;
@@ -261,17 +263,7 @@ TEST(StartUp, FailureInTheDriverStopsWithReportAndPrompt) {
   FakeRun run;
   run.host.inputConsole = true;
   run.host.outputConsole = true;
-  SegmentTable& table = run.program.table;
-  const Single big = Single::fromFloat(3e38f);
-  const Single zero;
-  for (const auto& [x1, y1, x2, y2] :
-       {std::array{zero, zero, big, big}, std::array{zero, big, big, zero}}) {
-    const auto k = table.append(CodeLocation{});
-    table.x1[k] = x1;
-    table.y1[k] = y1;
-    table.x2[k] = x2;
-    table.y2[k] = y2;
-  }
+  run.host.files["KVN_TEMP.TXT"] = " 0 0 3e38 3e38\r\n 0 3e38 3e38 0\r\n";
 
   EXPECT_EQ(run.exitStatusOf([&] { startUp(run.program); }), 6);
   const std::string head = kCrLf + shiftJis("計算結果がオーバーフローしました(ERR=6)") +
