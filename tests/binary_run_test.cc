@@ -13,9 +13,13 @@ namespace {
 
 using Files = std::map<std::string, std::string>;
 
-// The program as it stands: the driver reads the segments and runs the split pass, so a
-// segment file without segments is a successful run that writes nothing and creates no file.
+// A segment file without segments is a successful run that writes nothing to the console and
+// leaves the plot file of twenty zero records.
 TEST(BinaryRun, ProgramOnAnEmptySegmentFileEndsQuietly) {
+  std::string plot = "hd\r\n";
+  for (int k = 1; k <= 20; ++k) plot += "lc " + std::to_string(k % 6) + "\r\n 0 0 0 0\r\n";
+  plot += "lc2\r\n";
+  ASSERT_EQ(plot.size(), 329u);
   struct Case {
     const char* name;
     StandardInput input;
@@ -38,7 +42,7 @@ TEST(BinaryRun, ProgramOnAnEmptySegmentFileEndsQuietly) {
     EXPECT_EQ(r.exitStatus, 0);
     EXPECT_EQ(r.output, "");
     EXPECT_EQ(r.errors, "");
-    EXPECT_EQ(r.files, run.files);
+    EXPECT_EQ(r.files, (Files{{"KVN_TEMP.TXT", ""}, {"TEMP.TXT", plot}}));
     EXPECT_TRUE(r.terminalSettingsKept);
   }
 }

@@ -159,9 +159,9 @@ TEST(WritePlotFile, AFullDiskLeavesWhatItTook) {
 }
 
 // The writer is the driver's last phase: the plot file shows the table after the split.
-TEST(RunDriver, WritesThePlotFileAfterTheSplit) {
+TEST(RunDriver, ReadsSplitsAndWritesThePlotFile) {
   testing::FakeRun run;
-  fill(run.program.table, {{0, 0, 2, 2}, {0, 2, 2, 0}});
+  run.host.files["KVN_TEMP.TXT"] = "header line\r\n 0 0 2 2\r\n 0 2 2 0\r\n";
   runDriver(run.program);
   std::vector<std::string> coordinates(20, " 0 0 0 0");
   coordinates[0] = " 0 0 1 1";
