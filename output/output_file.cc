@@ -39,7 +39,8 @@ void forget(OpenFileTable& files, std::int16_t fileNumber, HostHandle handle) {
 // Writes the buffer at the file's position, cutting the file to length 0 first if that is
 // still pending. `insideClose` decides whether a refused write forgets the file at once (the
 // close) or leaves it to the stop (a line being written).
-void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose, CodeLocation where) {
+void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
+                CodeLocation where) {
   OutputFile& file = *files.output(fileNumber);
   Host& host = files.host();
   if (file.truncatePending) {
@@ -53,7 +54,8 @@ void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
   if (file.fill == 0) return;
   const std::size_t asked = file.fill;
   file.fill = 0;
-  const HostTransfer result = host.write(file.handle, std::span<const char>(file.buffer.data(), asked));
+  const HostTransfer result =
+      host.write(file.handle, std::span<const char>(file.buffer.data(), asked));
   if (!result.status.ok()) {
     const ErrorNumber n = refusalError(host, result.status);
     if (insideClose) forget(files, fileNumber, file.handle);
@@ -81,7 +83,7 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
   }
   std::string path;
   if (!host.currentDirectory(path).ok()) fatalStop(error::kDeviceUnavailable, kOpenDirectory);
-  path += '/';
+  if (path.empty() || path.back() != '/') path += '/';
   for (char c : name) path += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
 
   HostOpen opened = host.openForWriting(name);
@@ -109,8 +111,9 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
         fatalStop(error::kPathNotFound, kOpenRefused);
       case HostFailure::kSharingViolation:
       case HostFailure::kLockViolation:
-        fatalStop(sharingOrLock(host, opened.status) ? error::kWriteProtected : error::kPathAccessError,
-                  kOpenRefused);
+        fatalStop(
+            sharingOrLock(host, opened.status) ? error::kWriteProtected : error::kPathAccessError,
+            kOpenRefused);
       case HostFailure::kAccessDenied:
         fatalStop(error::kPathAccessError, kOpenRefused);
       case HostFailure::kCritical:

@@ -27,6 +27,13 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
 // keeps what the disk took), 70 or 75 a refused write.
 void writeLine(OpenFileTable& files, std::int16_t fileNumber, std::string_view text);
 
+// Writes out the buffer (cutting the file to length 0 first if no block was written yet, so a
+// file opened and closed at once ends up empty), closes the file and frees its number.
+// Nothing is appended. A number with no output file open: nothing. Errors: the block write's
+// (61, 70, 75) and 70 or 75 for a refused close; the file is closed and forgotten first.
+// Usually reached through closeFile (frame/open_file_table.h).
+void closeOutputFile(OpenFileTable& files, std::int16_t fileNumber);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_OUTPUT_OUTPUT_FILE_H_
