@@ -37,8 +37,9 @@ constexpr std::string_view kMeridotSvgHelp =
     "  --version  print the version and exit\n"
     "Any other argument is ignored.\n"
     "\n"
-    "Exit status: 0 after success. After a failure, meridot's error report (Shift-JIS)\n"
-    "takes the place of the picture and the exit status is its error number.\n"
+    "Exit status: 0 after success. After a failure, meridot's error report\n"
+    "(Shift-JIS) takes the place of the picture and the exit status is its error\n"
+    "number.\n"
     "\n"
     "More in the manual page: man meridot\n";
 

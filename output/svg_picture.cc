@@ -69,8 +69,9 @@ struct TickStep {
   double size() const { return mantissa * std::pow(10.0, exponent); }
   // i steps, formed so that decimal steps print as the decimal (0.3, not 0.30000000000000004).
   double value(double i) const {
-    return exponent >= 0 ? i * mantissa * std::pow(10.0, exponent)
-                         : i * mantissa / std::pow(10.0, -exponent);
+    const double v = exponent >= 0 ? i * mantissa * std::pow(10.0, exponent)
+                                   : i * mantissa / std::pow(10.0, -exponent);
+    return v + 0.0;  // a tick at zero is labelled "0", not "-0"
   }
 };
 
