@@ -16,6 +16,7 @@ CodeLocation gArithmeticCallPoint{code_segment::kSingle, 0};
 // written, and the outer stop goes on closing.
 struct NestedStop {};
 
+// clang-format off
 constexpr std::pair<ErrorNumber, std::string_view> kErrorMessageTable[] = {
     {2, "\x8D\x5C\x95\xB6\x82\xC9\x8C\xEB\x82\xE8\x82\xAA\x82\xA0\x82\xE8\x82\xDC\x82\xB7(ERR=2)"},  // 構文に誤りがあります
     {5, "\x88\xF8\x90\x94\x82\xAA\x8B\x96\x82\xB3\x82\xEA\x82\xE9\x94\xCD\x88\xCD\x82\xC5\x82\xCD\x82\xA0\x82\xE8\x82\xDC\x82\xB9\x82\xF1(ERR=5)"},  // 引数が許される範囲ではありません
@@ -44,6 +45,7 @@ constexpr std::pair<ErrorNumber, std::string_view> kErrorMessageTable[] = {
 
 constexpr std::string_view kUndefinedError =
     "\x96\xA2\x92\xE8\x8B`\x82\xCC\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD(ERR=?\?)";  // 未定義のエラーが発生しました(ERR=??)
+// clang-format on
 
 void writeConsole(Host& host, std::string_view bytes) { host.consoleOutput(bytes); }
 
@@ -112,10 +114,11 @@ std::string errorReport(ErrorNumber n, CodeLocation where) {
 }
 
 ErrorNumber mapDiskFailure(Host& host, const HostStatus& status) {
+  // The reset comes first, whatever number the failure is then given.
+  if (status.criticalCode == CriticalCode::kWriteProtected) host.resetDisk();
   if (host.systemVersion().major >= 3 && status.sharingOrLock()) return error::kWriteProtected;
   switch (status.criticalCode) {
     case CriticalCode::kWriteProtected:
-      host.resetDisk();
       return error::kWriteProtected;
     case CriticalCode::kUnknownUnit:
       return error::kDeviceUnavailable;

@@ -46,10 +46,13 @@ class FakeHost final : public Host {
   std::optional<std::size_t> diskRoom;
 
   // --- What the fake saw ---------------------------------------------------------------
-  std::string console;               // bytes written to the standard output
-  std::vector<std::string> events;   // "output", "pause", "flush", "key", "reset", "exit N"
+  std::string console;              // bytes written to the standard output
+  std::vector<std::string> events;  // "output", "pause", "flush", "key", "reset", "exit N"
   bool breakSetting = true;
   bool criticalTakenOver = false;
+  // Changes of those two settings in order: "break on", "break off", "critical taken",
+  // "critical restored".
+  std::vector<std::string> settingChanges;
   int openHandles() const { return static_cast<int>(handles_.size()); }
   std::vector<std::size_t> writeSizes;  // size asked for by each write call
 
@@ -58,9 +61,18 @@ class FakeHost final : public Host {
   bool standardInputIsConsole() override { return inputConsole; }
   bool standardOutputIsConsole() override { return outputConsole; }
   bool breakChecking() override { return breakSetting; }
-  void setBreakChecking(bool on) override { breakSetting = on; }
-  void takeOverCriticalErrors() override { criticalTakenOver = true; }
-  void restoreCriticalErrors() override { criticalTakenOver = false; }
+  void setBreakChecking(bool on) override {
+    breakSetting = on;
+    settingChanges.push_back(on ? "break on" : "break off");
+  }
+  void takeOverCriticalErrors() override {
+    criticalTakenOver = true;
+    settingChanges.push_back("critical taken");
+  }
+  void restoreCriticalErrors() override {
+    criticalTakenOver = false;
+    settingChanges.push_back("critical restored");
+  }
   void resetDisk() override { events.push_back("reset"); }
   void consoleOutput(std::string_view bytes) override;
   void pause() override { events.push_back("pause"); }

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <chrono>
+#include <csignal>
 #include <cstdlib>
 #include <string>
 #include <thread>
@@ -68,7 +69,9 @@ bool entryExists(const std::string& path) {
 
 bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
   return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+           auto lower = [](char c) {
+             return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c;
+           };
            return lower(x) == lower(y);
          });
 }
@@ -106,7 +109,8 @@ std::string resolveEntryName(std::string_view name) {
   const auto slash = path.rfind('/');
   const std::string dir = slash == std::string::npos ? "." : path.substr(0, slash);
   const std::string prefix = slash == std::string::npos ? "" : path.substr(0, slash + 1);
-  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  const std::string_view base =
+      std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
   DIR* d = ::opendir(dir.empty() ? "/" : dir.c_str());
   if (d == nullptr) return path;
   std::vector<std::string> matches;
@@ -116,6 +120,12 @@ std::string resolveEntryName(std::string_view name) {
   ::closedir(d);
   if (matches.empty()) return path;
   return prefix + *std::min_element(matches.begin(), matches.end());
+}
+
+PosixHost::PosixHost() {
+  // A report written to a pipe whose reader has gone is lost, as on a console that is not
+  // there; the run still ends with its own exit status.
+  ::signal(SIGPIPE, SIG_IGN);
 }
 
 SystemVersion PosixHost::systemVersion() { return SystemVersion{3, 30}; }
@@ -141,8 +151,12 @@ void PosixHost::readKeyWithoutEcho() {
   termios saved;
   const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
   if (terminal) {
+    // No line mode, no echo, and no break checking: the interrupt, quit and suspend keys and
+    // the flow-control keys are keys like any other here, so no key typed can stop the
+    // process while the terminal is in this state.
     termios raw = saved;
-    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO);
+    raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
+    raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
     raw.c_cc[VMIN] = 1;
     raw.c_cc[VTIME] = 0;
     ::tcsetattr(STDIN_FILENO, TCSANOW, &raw);

@@ -2,8 +2,8 @@
 //
 // The console is a terminal (isatty); the keyboard is the terminal on the standard input;
 // break checking and the takeover of critical disk failures have no counterpart and are kept
-// as settings only (the terminal's interrupt key keeps its usual effect). File failures are
-// sorted from errno in one function.
+// as settings only (the terminal's interrupt key keeps its usual effect during the run; while
+// a key is awaited it is read as a key). File failures are sorted from errno in one function.
 #ifndef MERIDOT_HOST_POSIX_HOST_H_
 #define MERIDOT_HOST_POSIX_HOST_H_
 
@@ -13,6 +13,9 @@ namespace meridot {
 
 class PosixHost final : public Host {
  public:
+  // Ignores SIGPIPE for the process: console output to a closed pipe is dropped.
+  PosixHost();
+
   SystemVersion systemVersion() override;
   bool standardInputIsConsole() override;
   bool standardOutputIsConsole() override;

@@ -1,0 +1,43 @@
+// The segment table's growth past its first 3000 slots and its last slot.
+#include "frame/segment_table.h"
+
+#include <gtest/gtest.h>
+
+#include "frame/fatal_stop.h"
+#include "program_fixture.h"
+
+namespace meridot {
+namespace {
+
+TEST(SegmentTable, StartsEmptyWithZeroSlots) {
+  const SegmentTable table;
+  EXPECT_EQ(table.segmentCount, 0);
+  for (int k = 0; k <= 3000; ++k) {
+    ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(), 0u)
+        << k;
+  }
+}
+
+TEST(SegmentTable, GrowsPast3000AndStopsWithError6AfterTheLastSlot) {
+  testing::FakeRun run;
+  SegmentTable& table = run.program.table;
+  const Single one = Single::fromFloat(1.0f);
+  for (int n = 1; n <= SegmentTable::kCapacity; ++n) {
+    const std::int16_t k = table.append(CodeLocation{code_segment::kSegmentTable, 1});
+    ASSERT_EQ(k, n);
+    // A new slot reads as zero until written, also beyond the first 3000.
+    ASSERT_EQ(table.x2[k].bits() | table.y2[k].bits(), 0u) << k;
+    table.x2[k] = one;
+  }
+  EXPECT_EQ(table.segmentCount, 32767);
+  EXPECT_EQ(table.x2[3000].bits(), one.bits());
+  EXPECT_EQ(table.x2[3001].bits(), one.bits());
+  EXPECT_EQ(table.x2[32767].bits(), one.bits());
+
+  EXPECT_EQ(run.exitStatusOf([&] { table.append(CodeLocation{0x0110, 0x0002}); }), 6);
+  EXPECT_EQ(table.segmentCount, 32767);
+  EXPECT_EQ(run.host.console, errorReport(6, CodeLocation{0x0110, 0x0002}));
+}
+
+}  // namespace
+}  // namespace meridot
