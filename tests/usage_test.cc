@@ -1,11 +1,7 @@
 #include "frame/usage.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <filesystem>
 #include <fstream>
 #include <map>
 #include <regex>
@@ -13,119 +9,68 @@
 #include <string>
 #include <vector>
 
+#include "binary_run.h"
 #include "program_fixture.h"
 
 namespace meridot {
 namespace {
 
-namespace fs = std::filesystem;
+using testing::BinaryResult;
+using testing::BinaryRun;
+using testing::runBinary;
 
-std::string readFile(const fs::path& path) {
-  std::ifstream in(path, std::ios::binary);
+std::string sampleInput() {
+  std::ifstream in(std::string(MERIDOT_SOURCE_DIR) + "/examples/KVN_TEMP.TXT", std::ios::binary);
   std::ostringstream bytes;
   bytes << in.rdbuf();
   return bytes.str();
 }
 
-// Every entry of a directory with its content.
-std::map<std::string, std::string> snapshot(const fs::path& dir) {
-  std::map<std::string, std::string> entries;
-  for (const auto& entry : fs::directory_iterator(dir)) {
-    entries[entry.path().filename().string()] = readFile(entry.path());
-  }
-  return entries;
-}
-
-// A fresh directory holding the sample input, removed at the end of the test.
-class SampleDirectory {
- public:
-  SampleDirectory() {
-    std::string pattern = (fs::temp_directory_path() / "meridot-usage-XXXXXX").string();
-    path_ = ::mkdtemp(pattern.data());
-    fs::copy_file(fs::path(MERIDOT_SOURCE_DIR) / "examples" / "KVN_TEMP.TXT",
-                  path_ / "KVN_TEMP.TXT");
-  }
-  ~SampleDirectory() { fs::remove_all(path_); }
-  const fs::path& path() const { return path_; }
-
- private:
-  fs::path path_;
-};
-
-struct BinaryRun {
-  std::string standardOutput;
-  int exitStatus = -1;
-};
-
-// Runs the program in `dir` with the arguments, standard input from /dev/null.
-BinaryRun runIn(const fs::path& dir, const char* binary, const std::vector<std::string>& args) {
-  int pipeEnds[2];
-  if (::pipe(pipeEnds) != 0) return {};
-  const pid_t pid = ::fork();
-  if (pid == 0) {
-    ::dup2(pipeEnds[1], STDOUT_FILENO);
-    ::close(pipeEnds[0]);
-    ::close(pipeEnds[1]);
-    const int devNull = ::open("/dev/null", O_RDONLY);
-    ::dup2(devNull, STDIN_FILENO);
-    if (::chdir(dir.c_str()) != 0) ::_exit(127);
-    std::vector<char*> argv{const_cast<char*>(binary)};
-    for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-    argv.push_back(nullptr);
-    ::execv(binary, argv.data());
-    ::_exit(127);
-  }
-  ::close(pipeEnds[1]);
+// A run in a directory holding the sample input.
+BinaryResult runOnSample(std::vector<std::string> command) {
   BinaryRun run;
-  char buffer[4096];
-  ssize_t n;
-  while ((n = ::read(pipeEnds[0], buffer, sizeof buffer)) > 0) run.standardOutput.append(buffer, n);
-  ::close(pipeEnds[0]);
-  int status = 0;
-  ::waitpid(pid, &status, 0);
-  run.exitStatus = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-  return run;
+  run.files = {{"KVN_TEMP.TXT", sampleInput()}};
+  run.command = std::move(command);
+  return runBinary(run);
 }
 
 struct AnswerCase {
-  const char* binary;
-  std::vector<std::string> args;
+  std::vector<std::string> command;
   std::string expected;
 };
 
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
   const std::string version = MERIDOT_VERSION;
   const std::vector<AnswerCase> cases = {
-      {MERIDOT_BINARY, {"--help"}, std::string(helpText(Tool::kMeridot))},
-      {MERIDOT_BINARY, {"--version"}, "meridot " + version + "\n"},
-      {MERIDOT_BINARY, {"extra", "--version", "--help"}, "meridot " + version + "\n"},
-      {MERIDOT_BINARY, {"-x", "--help", "--version"}, std::string(helpText(Tool::kMeridot))},
-      {MERIDOT_SVG_BINARY, {"--help"}, std::string(helpText(Tool::kMeridotSvg))},
-      {MERIDOT_SVG_BINARY, {"--version"}, "meridot-svg " + version + "\n"},
+      {{MERIDOT_BINARY, "--help"}, std::string(helpText(Tool::kMeridot))},
+      {{MERIDOT_BINARY, "--version"}, "meridot " + version + "\n"},
+      {{MERIDOT_BINARY, "extra", "--version", "--help"}, "meridot " + version + "\n"},
+      {{MERIDOT_BINARY, "-x", "--help", "--version"}, std::string(helpText(Tool::kMeridot))},
+      {{MERIDOT_SVG_BINARY, "--help"}, std::string(helpText(Tool::kMeridotSvg))},
+      {{MERIDOT_SVG_BINARY, "--version"}, "meridot-svg " + version + "\n"},
   };
+  ASSERT_FALSE(sampleInput().empty());
   for (const AnswerCase& c : cases) {
-    SCOPED_TRACE(std::string(c.binary) + " " + c.args.front());
-    SampleDirectory dir;
-    const auto before = snapshot(dir.path());
-    const BinaryRun run = runIn(dir.path(), c.binary, c.args);
-    EXPECT_EQ(run.exitStatus, 0);
-    EXPECT_EQ(run.standardOutput, c.expected);
+    SCOPED_TRACE(c.command[0] + " " + c.command[1]);
+    const BinaryResult r = runOnSample(c.command);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, c.expected);
+    EXPECT_EQ(r.errors, "");
     // A run that went on would have written TEMP.TXT beside the input.
-    EXPECT_EQ(snapshot(dir.path()), before);
+    EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"KVN_TEMP.TXT", sampleInput()}}));
   }
   EXPECT_TRUE(std::regex_match(version, std::regex("[0-9]+\\.[0-9]+\\.[0-9]+"))) << version;
 }
 
 TEST(CommandLine, OtherArgumentsAreIgnored) {
-  SampleDirectory plain, withArguments;
-  const BinaryRun expected = runIn(plain.path(), MERIDOT_BINARY, {});
-  const BinaryRun run =
-      runIn(withArguments.path(), MERIDOT_BINARY, {"-h", "--helpme", "-", "KVN_TEMP.TXT"});
-  EXPECT_EQ(expected.exitStatus, 0);
-  EXPECT_EQ(run.exitStatus, expected.exitStatus);
-  EXPECT_EQ(run.standardOutput, expected.standardOutput);
-  EXPECT_TRUE(snapshot(plain.path()).contains("TEMP.TXT"));
-  EXPECT_EQ(snapshot(withArguments.path()), snapshot(plain.path()));
+  const BinaryResult plain = runOnSample({MERIDOT_BINARY});
+  const BinaryResult withArguments =
+      runOnSample({MERIDOT_BINARY, "-h", "--helpme", "-", "KVN_TEMP.TXT"});
+  EXPECT_EQ(plain.exitStatus, 0);
+  EXPECT_TRUE(plain.files.contains("TEMP.TXT"));
+  EXPECT_EQ(withArguments.exitStatus, plain.exitStatus);
+  EXPECT_EQ(withArguments.output, plain.output);
+  EXPECT_EQ(withArguments.files, plain.files);
 }
 
 TEST(CommandLine, RequestIsTheFirstOfHelpAndVersion) {
@@ -162,8 +107,8 @@ TEST(CommandLine, AnswerGoesThroughTheHost) {
   }
 }
 
-// The usage texts go to terminals of 80 columns, without wrapping: plain ASCII lines ended by LF. Each names
-// what it reads and where to read more.
+// The usage texts go to terminals of 80 columns, without wrapping: plain ASCII lines ended by LF.
+// Each names what it reads and where to read more.
 TEST(CommandLine, HelpTextsArePlainAsciiLinesForATerminal) {
   for (Tool tool : {Tool::kMeridot, Tool::kMeridotSvg}) {
     const std::string_view text = helpText(tool);
