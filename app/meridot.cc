@@ -1,10 +1,13 @@
 // meridot: cuts the segments of KVN_TEMP.TXT where they meet and writes the plot file TEMP.TXT.
 #include "frame/fatal_stop.h"
 #include "frame/program.h"
+#include "frame/usage.h"
 #include "host/posix_host.h"
 
-int main() {
+int main(int argc, char** argv) {
   meridot::PosixHost host;
+  meridot::answerCommandLine(host, meridot::Tool::kMeridot,
+                             meridot::commandLineRequest(argc, argv));
   meridot::Program program(host);
   meridot::startUp(program);
 }

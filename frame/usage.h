@@ -1,0 +1,40 @@
+// The command-line conventions around the run: --help and --version. Both answer on the
+// standard output and end the process with status 0 before anything else happens; no file is
+// opened. Every other argument is ignored, and the program runs as without arguments.
+#ifndef MERIDOT_FRAME_USAGE_H_
+#define MERIDOT_FRAME_USAGE_H_
+
+#include <string>
+#include <string_view>
+
+#include "host/host.h"
+
+namespace meridot {
+
+enum class CommandLineRequest {
+  kRun,      // no --help or --version: the program's own run
+  kHelp,     // --help: the usage text
+  kVersion,  // --version: "<program> <version>"
+};
+
+// The first of "--help" and "--version" among argv[1] to argv[argc - 1]; kRun when neither
+// is there. Arguments are compared whole, so "--helpme" or "-h" is just ignored.
+CommandLineRequest commandLineRequest(int argc, const char* const* argv);
+
+// Which of the two programs built from the library answers.
+enum class Tool { kMeridot, kMeridotSvg };
+
+// The usage text: what the program reads and writes, its exit statuses and where to read
+// more. Plain ASCII, lines ended by LF.
+std::string_view helpText(Tool tool);
+
+// "meridot 1.0.0" (or "meridot-svg 1.0.0") and LF; the version is the build's MERIDOT_VERSION.
+std::string versionText(Tool tool);
+
+// For kHelp and kVersion: writes the text through host.consoleOutput and ends the process
+// with status 0. For kRun: returns at once.
+void answerCommandLine(Host& host, Tool tool, CommandLineRequest request);
+
+}  // namespace meridot
+
+#endif  // MERIDOT_FRAME_USAGE_H_
