@@ -7,7 +7,6 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <memory>
 #include <ostream>
 #include <random>
 #include <string>
@@ -257,14 +256,14 @@ class Observer {
   template <typename F>
   Outcome operator()(F&& operation) {
     std::uint32_t bits = 0;
-    const auto status = run_->exitStatusOf([&] { bits = resultBits(operation()); });
+    const auto status = run_.exitStatusOf([&] { bits = resultBits(operation()); });
     if (!status) return value(bits);
     const std::string mark = "(ERR=" + std::to_string(*status) + ")";
-    const bool reported = run_->host.console.find(mark) != std::string::npos;
+    const bool reported = run_.host.console.find(mark) != std::string::npos;
     // The stop touched nothing else here (no file is open): clear it and go on.
-    run_->program.stop = StopState{};
-    run_->host.console.clear();
-    run_->host.events.clear();
+    run_.program.stop = StopState{};
+    run_.host.console.clear();
+    run_.host.events.clear();
     // A stop without its report shows up as a mismatch.
     return failure(reported ? *status : -*status);
   }
@@ -273,7 +272,7 @@ class Observer {
   static std::uint32_t resultBits(Single x) { return x.bits(); }
   static std::uint32_t resultBits(std::int16_t i) { return static_cast<std::uint16_t>(i); }
 
-  std::unique_ptr<testing::FakeRun> run_ = std::make_unique<testing::FakeRun>();
+  testing::FakeRun run_;
 };
 
 // An integer result as Outcome bits: its 16-bit pattern, as resultBits stores it.
@@ -300,8 +299,9 @@ int checkPair(Observer& observe, std::uint32_t a, std::uint32_t b) {
   check("/ (swapped)", observe([&] { return y / x; }), referenceQuotient(q, p));
 
   const int order = compareValues(p, q);
-  const bool got[] = {x == y, x != y, x<y, x <= y, x> y, x >= y};
-  const bool want[] = {order == 0, order != 0, order<0, order <= 0, order> 0, order >= 0};
+  const bool got[] = {(x == y), (x != y), (x < y), (x <= y), (x > y), (x >= y)};
+  const bool want[] = {(order == 0), (order != 0), (order < 0),
+                       (order <= 0), (order > 0),  (order >= 0)};
   const char* names[] = {"==", "!=", "<", "<=", ">", ">="};
   for (int k = 0; k < 6; ++k) {
     if (got[k] == want[k]) continue;
