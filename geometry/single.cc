@@ -8,15 +8,19 @@
 namespace meridot {
 namespace {
 
-constexpr float kSmallestNormal = 0x1p-126f;
+// 2^128 - 2^103: halfway between the largest value and 2^128, so every exact result of this
+// magnitude or more rounds to 2^128 (the tie goes to the even 2^128) and overflows.
+constexpr double kOverflowThreshold = 0x1.ffffffp127;
+constexpr double kSmallestNormal = 0x1p-126;
 
-// The one exit of every operation: +0 for zero and for magnitudes below 2^-126, error 6 for
-// an infinite (overflowed) result. The hardware result passed in is already correctly
-// rounded, except where the callers decide the small cases themselves.
-Single roundAndPack(float r) {
-  if (std::isinf(r)) raiseArithmeticFailure(error::kOverflow);
-  if (std::fabs(r) < kSmallestNormal) return Single();
-  return Single::fromFloat(r);
+// The one exit of every operation: r is the exact result, or a double rounding of it that
+// lies on the same side of every halfway point between singles (quotients), and is at
+// least 2^-126 in magnitude. Overflow is decided on r itself, never on an infinity, so the
+// answer does not depend on the precision the compiler evaluates floats in; the conversion
+// is then in range and rounds once.
+Single roundAndPack(double r) {
+  if (std::fabs(r) >= kOverflowThreshold) raiseArithmeticFailure(error::kOverflow);
+  return Single::fromFloat(static_cast<float>(r));
 }
 
 }  // namespace
@@ -28,17 +32,18 @@ Single operator+(Single a, Single b) {
   const int eb = static_cast<int>(b.exponentField());
   if (ea - eb > 24) return a;
   if (eb - ea > 24) return b;
-  // A sum of magnitude below 2^-126 is exact, so the hardware's subnormal is that value.
-  return roundAndPack(a.toFloat() + b.toFloat());
+  // With exponents at most 24 apart the sum needs at most 49 bits: exact in double.
+  const double exact = a.toDouble() + b.toDouble();
+  if (std::fabs(exact) < kSmallestNormal) return Single();  // zero included
+  return roundAndPack(exact);
 }
 
 Single operator*(Single a, Single b) {
   if (a.isZero() || b.isZero()) return Single();
-  // Two 24-bit significands: the product is exact in double, so the small-result test sees
-  // the exact value and the conversion rounds only once.
+  // Two 24-bit significands: the product is exact in double.
   const double exact = a.toDouble() * b.toDouble();
-  if (std::fabs(exact) < 0x1p-126) return Single();
-  return roundAndPack(static_cast<float>(exact));
+  if (std::fabs(exact) < kSmallestNormal) return Single();
+  return roundAndPack(exact);
 }
 
 Single operator/(Single a, Single b) {
@@ -46,23 +51,25 @@ Single operator/(Single a, Single b) {
   if (a.isZero()) return Single();
   // The exact quotient lies below 2^-126 exactly when |a| < 2^-126 * |b|; both sides are
   // exact in double.
-  if (std::fabs(a.toDouble()) < 0x1p-126 * std::fabs(b.toDouble())) return Single();
-  return roundAndPack(a.toFloat() / b.toFloat());
+  if (std::fabs(a.toDouble()) < kSmallestNormal * std::fabs(b.toDouble())) return Single();
+  // A quotient of 24-bit significands is never a halfway point between singles and lies
+  // more than 2^-50 of its magnitude away from each, far more than the rounding to double
+  // (or to a wider format) moves it; so rounding that double to single, and comparing it
+  // with the overflow threshold, gives what the exact quotient would.
+  return roundAndPack(a.toDouble() / b.toDouble());
 }
 
 Single singleFromDouble(double d) {
-  if (d == 0.0 || std::isnan(d)) {
-    if (std::isnan(d)) raiseArithmeticFailure(error::kOverflow);
-    return Single();
-  }
+  if (std::isnan(d)) raiseArithmeticFailure(error::kOverflow);
+  if (d == 0.0) return Single();
   const double magnitude = std::fabs(d);
-  if (magnitude < 0x1p-126) {
+  if (magnitude < kSmallestNormal) {
     // Rounded to 24 bits with an unlimited exponent range: only the upper half of the last
     // step below 2^-126 reaches 2^-126 (the tie goes to its even significand).
     if (magnitude >= 0x1p-126 - 0x1p-151) return Single::fromFloat(d < 0 ? -0x1p-126f : 0x1p-126f);
     return Single();
   }
-  return roundAndPack(static_cast<float>(d));
+  return roundAndPack(d);
 }
 
 Single singleFromInteger(std::int16_t i) { return Single::fromFloat(static_cast<float>(i)); }

@@ -13,9 +13,11 @@
 // A value whose exponent field is 0 counts as zero, whatever its other bits. Comparisons are
 // exact. Failures go to the fatal stop at the current arithmetic call point.
 //
-// Realised on the processor's single and double arithmetic where that is exact (a product of
-// two singles is exact in double; sums and quotients of singles are correctly rounded by the
-// hardware), with the five differences decided around it. Built with -ffp-contract=off.
+// Realised on the processor's double arithmetic: sums (within the 24-field difference) and
+// products of two singles are exact in double, a quotient rounded to double rounds to the
+// same single as the exact one; the five differences are decided on those doubles, never
+// on a float infinity or subnormal, so neither the precision floats are evaluated in (x87)
+// nor flush-to-zero changes a result. Built with -ffp-contract=off.
 #ifndef MERIDOT_GEOMETRY_SINGLE_H_
 #define MERIDOT_GEOMETRY_SINGLE_H_
 
