@@ -5,6 +5,7 @@
 #include "frame/code_location.h"
 #include "frame/error_number.h"
 #include "frame/fatal_stop.h"
+#include "frame/file_name.h"
 
 namespace meridot {
 namespace {
@@ -29,63 +30,8 @@ constexpr int kEnd = -1;
 
 constexpr unsigned char kEndOfData = 26;
 
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
-
-bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
-
 bool sharingOrLock(Host& host, const HostStatus& status) {
   return host.systemVersion().major >= 3 && status.sharingOrLock();
-}
-
-// The part of a name after its drive is no valid file name: a wildcard, a control byte or a
-// character that file names cannot hold. The second byte of a two-byte character is passed
-// over, since it may be any of them.
-bool badName(std::string_view rest) {
-  if (rest.empty()) return true;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    const auto byte = static_cast<unsigned char>(rest[i]);
-    if (isLeadByte(byte)) {
-      ++i;
-      continue;
-    }
-    if (byte < 32 || std::string_view("*?\"+,;<=>[]|:").find(rest[i]) != std::string_view::npos)
-      return true;
-  }
-  return false;
-}
-
-// The name upper-cased, two-byte characters copied unchanged, and every backslash that is
-// not the second byte of a two-byte character made a slash.
-std::string upperCased(std::string_view rest) {
-  std::string out;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    const char c = rest[i];
-    if (isLeadByte(static_cast<unsigned char>(c))) {
-      out += c;
-      if (i + 1 < rest.size()) out += rest[++i];
-    } else if (c >= 'a' && c <= 'z') {
-      out += static_cast<char>(c - 32);
-    } else {
-      out += c == '\\' ? '/' : c;
-    }
-  }
-  return out;
-}
-
-// The name as the host takes it: relative to its current directory, slashes for backslashes,
-// the case as given (the host finds the entry whatever its case).
-std::string hostName(std::string_view rest) {
-  std::string out;
-  for (std::size_t i = 0; i < rest.size(); ++i) {
-    const char c = rest[i];
-    if (isLeadByte(static_cast<unsigned char>(c)) && i + 1 < rest.size()) {
-      out += c;
-      out += rest[++i];
-    } else {
-      out += c == '\\' ? '/' : c;
-    }
-  }
-  return out;
 }
 
 // A refused block read: 70 for a sharing or lock violation, 75 otherwise, or what a critical
@@ -125,22 +71,13 @@ void giveBack(InputFile& file) { --file.next; }
 
 void openInputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
   Host& host = files.host();
-  if (name.empty()) fatalStop(error::kBadFileNumber, kOpenName);
-  // The host has one file system: a drive letter is accepted and names it.
-  std::string_view rest = name;
-  if (rest.size() >= 2 && isAsciiLetter(rest[0]) && rest[1] == ':') rest.remove_prefix(2);
-  if (badName(rest)) fatalStop(error::kBadFileName, kOpenName);
+  const std::string_view checked = checkFileName(name, kOpenName);
   if (fileNumber < 1 || fileNumber > 255 || files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kOpenNumber);
   }
-  std::string path;
-  if (rest.front() != '/' && rest.front() != '\\') {
-    if (!host.currentDirectory(path).ok()) fatalStop(error::kDeviceUnavailable, kOpenDirectory);
-    if (path.empty() || path.back() != '/') path += '/';
-  }
-  path += upperCased(rest);
+  CompletedName completed = completeFileName(host, checked, kOpenDirectory);
 
-  const HostOpen opened = host.openForReading(hostName(rest));
+  const HostOpen opened = host.openForReading(completed.hostName);
   if (!opened.status.ok()) {
     switch (opened.status.failure) {
       case HostFailure::kPathNotFound:
@@ -158,7 +95,7 @@ void openInputFile(OpenFileTable& files, std::string_view name, std::int16_t fil
     }
   }
   InputFile file;
-  file.path = std::move(path);
+  file.path = std::move(completed.path);
   file.handle = opened.handle;
   files.add(fileNumber, std::move(file));
 }

@@ -5,6 +5,7 @@
 #include "frame/code_location.h"
 #include "frame/error_number.h"
 #include "frame/fatal_stop.h"
+#include "frame/file_name.h"
 
 namespace meridot {
 namespace {
@@ -71,24 +72,16 @@ void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
 
 void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
   Host& host = files.host();
-  if (name.empty()) fatalStop(error::kBadFileNumber, kOpenName);
-  for (char c : name) {
-    const auto byte = static_cast<unsigned char>(c);
-    if (byte < 32 || std::string_view("*?\"+,;<=>[]|:").find(c) != std::string_view::npos) {
-      fatalStop(error::kBadFileName, kOpenName);
-    }
-  }
+  const std::string_view checked = checkFileName(name, kOpenName);
   if (fileNumber < 1 || fileNumber > 255 || files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kOpenNumber);
   }
-  std::string path;
-  if (!host.currentDirectory(path).ok()) fatalStop(error::kDeviceUnavailable, kOpenDirectory);
-  if (path.empty() || path.back() != '/') path += '/';
-  for (char c : name) path += (c >= 'a' && c <= 'z') ? static_cast<char>(c - 32) : c;
+  CompletedName completed = completeFileName(host, checked, kOpenDirectory);
+  const std::string& hostName = completed.hostName;
 
-  HostOpen opened = host.openForWriting(name);
+  HostOpen opened = host.openForWriting(hostName);
   if (opened.status.failure == HostFailure::kFileNotFound) {
-    const HostStatus created = host.createFile(name);
+    const HostStatus created = host.createFile(hostName);
     if (!created.ok()) {
       switch (created.failure) {
         case HostFailure::kPathNotFound:
@@ -103,7 +96,7 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
           fatalStop(error::kTooManyFiles, kCreateRefused);
       }
     }
-    opened = host.openForWriting(name);
+    opened = host.openForWriting(hostName);
   }
   if (!opened.status.ok()) {
     switch (opened.status.failure) {
@@ -123,7 +116,7 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
     }
   }
   OutputFile file;
-  file.path = std::move(path);
+  file.path = std::move(completed.path);
   file.handle = opened.handle;
   files.add(fileNumber, std::move(file));
 }
