@@ -100,6 +100,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   int i = 0;
   do {
     ++i;
+    const int turnStart = table.segmentCount;
     Extent reach = index.extent(i);
     index.query(reach, i, candidates);
     std::size_t nextCandidate = 0;
@@ -114,6 +115,11 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       }
       if (!extentsMeet(index.extent(i), index.extent(j))) continue;
 
+      // A pair the plain pass reaches just before this one, and that was passed over here,
+      // leaves pairClass kApart; a stop in this pair's classification keeps it.
+      const bool predecessorExamined =
+          j > i + 1 ? (lastI == i && lastJ == j - 1) : (lastI == i - 1 && lastJ == turnStart);
+      if (!predecessorExamined && !(i == 1 && j == 2)) work.pairClass = PairClass::kApart;
       const int countBefore = table.segmentCount;
       examinePair(table, work, static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
       lastI = i, lastJ = j;
