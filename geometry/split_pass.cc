@@ -1,6 +1,7 @@
 #include "geometry/split_pass.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstddef>
 #include <vector>
 
@@ -58,6 +59,35 @@ bool allFinite(const SegmentTable& table) {
   return true;
 }
 
+// Whether segments i and j share an end point (equal values, as the classification compares
+// them) while no coordinate of either exceeds 2^62 in magnitude. Such a pair cannot be cut
+// and cannot fail: with a shared end point one of the crossing test's side values c1, c2 is
+// exactly +0 (both its products have a zero factor, or they are the same rounded product
+// with opposite signs, since rounding, the exponent rule and the zero rules are symmetric
+// under negation), likewise one of d1, d2, so neither test rejects and their products are
+// +0; below 2^62 no difference, product or sum of the side values can overflow. The pair
+// then ends in class 0 (both horizontal or both vertical) or class 1, with
+// sharedEndClass telling which, and its only trace is the arithmetic call point.
+bool sharesEndSafely(const SegmentTable& table, int i, int j) {
+  const Single a[4] = {table.x1[i], table.y1[i], table.x2[i], table.y2[i]};
+  const Single b[4] = {table.x1[j], table.y1[j], table.x2[j], table.y2[j]};
+  const bool shared = (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[2] && a[1] == b[3]) ||
+                      (a[2] == b[0] && a[3] == b[1]) || (a[2] == b[2] && a[3] == b[3]);
+  if (!shared) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (!(std::fabs(a[c].toFloat()) <= 0x1p62f && std::fabs(b[c].toFloat()) <= 0x1p62f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
+  const bool bothHorizontal = table.y1[i] == table.y2[i] && table.y1[j] == table.y2[j];
+  const bool bothVertical = table.x1[i] == table.x2[i] && table.x1[j] == table.x2[j];
+  return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
+}
+
 }  // namespace
 
 void splitAt(SegmentTable& table, const WorkValues& work, std::int16_t k) {
@@ -90,13 +120,22 @@ void splitAllPlain(SegmentTable& table, WorkValues& work) {
 // meet i. When a cut takes i outside `reach` (the cut point is rounded, and can lie outside
 // i's old extent), the rest are collected again. Pieces appended after the collection
 // (`collected` marks the last segment it saw) are taken one by one, in index order.
+//
+// Pairs passed over leave no trace in the table. What they would leave in the work values
+// and the call point is put back where it can be seen: pairClass before a pair that may stop
+// (the stop keeps it), and the last pair's work values and the last call point at the end.
 void splitAll(SegmentTable& table, WorkValues& work) {
   if (table.segmentCount < 2) return;
   if (!allFinite(table)) return splitAllPlain(table, work);
 
   ExtentIndex index(table);
   std::vector<std::int16_t> candidates;
+  // The last pair classified or passed over as sharing an end point, and its class.
   int lastI = 0, lastJ = 0;
+  PairClass lastClass = PairClass::kApart;
+  // A pair passed over as sharing an end point after the last pair classified: the last to
+  // set the call point, unless a classified pair follows.
+  int pendingI = 0, pendingJ = 0;
   int i = 0;
   do {
     ++i;
@@ -114,15 +153,21 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         if (j > table.segmentCount) break;
       }
       if (!extentsMeet(index.extent(i), index.extent(j))) continue;
+      if (sharesEndSafely(table, i, j)) {
+        lastI = i, lastJ = j, lastClass = sharedEndClass(table, i, j);
+        pendingI = i, pendingJ = j;
+        continue;
+      }
 
-      // A pair the plain pass reaches just before this one, and that was passed over here,
-      // leaves pairClass kApart; a stop in this pair's classification keeps it.
-      const bool predecessorExamined =
+      // The pair the plain pass reaches just before this one left pairClass; a stop in this
+      // pair's classification keeps it. Passed over for its extents, it left kApart.
+      const bool predecessorSeen =
           j > i + 1 ? (lastI == i && lastJ == j - 1) : (lastI == i - 1 && lastJ == turnStart);
-      if (!predecessorExamined && !(i == 1 && j == 2)) work.pairClass = PairClass::kApart;
+      if (!(i == 1 && j == 2)) work.pairClass = predecessorSeen ? lastClass : PairClass::kApart;
       const int countBefore = table.segmentCount;
       examinePair(table, work, static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
-      lastI = i, lastJ = j;
+      lastI = i, lastJ = j, lastClass = work.pairClass;
+      pendingI = 0;
       if (table.segmentCount == countBefore) continue;
 
       const bool cutA = work.pairClass != PairClass::kEndsOnB;
@@ -141,10 +186,17 @@ void splitAll(SegmentTable& table, WorkValues& work) {
     }
   } while (i != table.segmentCount - 1);
 
-  // The plain pass's last pair is (count - 1, count), and the work values keep it. When that
-  // pair's extents are apart it was passed over here; classifying it now computes nothing.
+  // Nothing was cut since the pending pair, so classifying it again sets the call point it
+  // set in the plain pass, and cuts nothing.
+  if (pendingI != 0) {
+    examinePair(table, work, static_cast<std::int16_t>(pendingI),
+                static_cast<std::int16_t>(pendingJ));
+  }
+  // The plain pass's last pair is (count - 1, count), and the work values keep it. Passed
+  // over for its extents, classifying it now computes nothing; sharing an end point, it
+  // cuts nothing and cannot fail.
   const int n = table.segmentCount;
-  if (lastI != n - 1 || lastJ != n) {
+  if (pendingI != n - 1 || pendingJ != n) {
     examinePair(table, work, static_cast<std::int16_t>(n - 1), static_cast<std::int16_t>(n));
   }
 }

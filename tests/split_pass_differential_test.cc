@@ -234,6 +234,23 @@ std::vector<Bits> hugeAndTiny(std::mt19937& rng) {
   return t;
 }
 
+// End points from a few points, some of them huge: shared end points next to overflowing
+// side values, and runs of pairs that share an end point before one that stops.
+std::vector<Bits> sharedEnds(std::mt19937& rng) {
+  const float values[] = {0, 1, -1, 3, 0x1p62f, -0x1p62f, 0x1.000002p62f, 3e38f, -3e38f, 1e19f};
+  const int choices = 4 + static_cast<int>(rng() % 7);
+  std::vector<std::pair<float, float>> points;
+  for (int p = 0; p < 5; ++p) points.push_back({values[rng() % choices], values[rng() % choices]});
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 12);
+  for (int k = 0; k < n; ++k) {
+    const auto [x1, y1] = points[rng() % points.size()];
+    const auto [x2, y2] = points[rng() % points.size()];
+    t.push_back(maybeOrdered(rng, x1, y1, x2, y2));
+  }
+  return t;
+}
+
 // The benchmark families, small.
 std::vector<Bits> family(std::mt19937& rng) {
   const bench::Family f = bench::kScalingFamilies[rng() % 5];
@@ -247,18 +264,22 @@ std::vector<Bits> family(std::mt19937& rng) {
 }
 
 TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
+  // Fewer cases where tables often run into a cascade of cuts that fills the table: those
+  // take the fast pass seconds to get there and are not compared.
   const struct {
     const char* name;
     Generator make;
-  } generators[] = {{"small grid", smallGrid},
-                    {"random", randomFloats},
-                    {"near parallel", nearParallel},
-                    {"collinear", collinear},
-                    {"through one point", throughOnePoint},
-                    {"huge and tiny", hugeAndTiny},
-                    {"family", family}};
-  const int perGenerator = kSanitized ? 150 : 1500;
+    int cases;
+  } generators[] = {{"small grid", smallGrid, 2000},
+                    {"random", randomFloats, 600},
+                    {"near parallel", nearParallel, 2000},
+                    {"collinear", collinear, 2000},
+                    {"through one point", throughOnePoint, 250},
+                    {"huge and tiny", hugeAndTiny, 300},
+                    {"shared ends", sharedEnds, 2000},
+                    {"family", family, 200}};
   for (const auto& g : generators) {
+    const int perGenerator = kSanitized ? g.cases / 10 : g.cases;
     Tally tally;
     std::mt19937 rng(20240611);
     int failures = 0;
