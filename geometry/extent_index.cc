@@ -21,17 +21,15 @@ ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
 void ExtentIndex::build() {
   builtFor_ = std::max(indexed_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
-  extents_.resize(slots);
+  nodes_.assign(slots, Node{});
   cell_.assign(slots, 0);
   level_.assign(slots, 0);
-  next_.assign(slots, 0);
-  prev_.assign(slots, 0);
 
   // The area: the extents of all segments now held.
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (int k = 1; k <= indexed_; ++k) {
     const Extent e = extentOf(table_, k);
-    extents_[k] = e;
+    nodes_[k].extent = e;
     if (k == 1) {
       minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
     } else {
@@ -71,7 +69,7 @@ int ExtentIndex::row(const Level& level, float y) const {
 }
 
 void ExtentIndex::place(int k) {
-  const Extent& e = extents_[k];
+  const Extent& e = nodes_[k].extent;
   int l = 0;
   int cx = 0, cy = 0;
   for (;; ++l) {
@@ -85,20 +83,30 @@ void ExtentIndex::place(int k) {
   const int c = level.firstCell + cy * level.side + cx;
   level_[k] = static_cast<std::int16_t>(l);
   cell_[k] = c;
-  prev_[k] = 0;
-  next_[k] = heads_[c];
-  if (heads_[c] != 0) prev_[heads_[c]] = k;
-  heads_[c] = k;
+  // Each list runs from the highest index down, so a search for the segments after some
+  // index stops at the first one not after it. Appended segments go first.
+  int before = 0;
+  int at = heads_[c];
+  while (at > k) before = at, at = nodes_[at].next;
+  nodes_[k].prev = before;
+  nodes_[k].next = at;
+  if (at != 0) nodes_[at].prev = k;
+  if (before != 0) {
+    nodes_[before].next = k;
+  } else {
+    heads_[c] = k;
+  }
 }
 
 void ExtentIndex::unlink(int k) {
   --levels_[level_[k]].population;
-  if (prev_[k] != 0) {
-    next_[prev_[k]] = next_[k];
+  const Node& node = nodes_[k];
+  if (node.prev != 0) {
+    nodes_[node.prev].next = node.next;
   } else {
-    heads_[cell_[k]] = next_[k];
+    heads_[cell_[k]] = node.next;
   }
-  if (next_[k] != 0) prev_[next_[k]] = prev_[k];
+  if (node.next != 0) nodes_[node.next].prev = node.prev;
 }
 
 void ExtentIndex::insert(int k) {
@@ -107,17 +115,15 @@ void ExtentIndex::insert(int k) {
     build();
     return;
   }
-  extents_.push_back(extentOf(table_, k));
+  nodes_.push_back({extentOf(table_, k), 0, 0});
   cell_.push_back(0);
   level_.push_back(0);
-  next_.push_back(0);
-  prev_.push_back(0);
   place(k);
 }
 
 void ExtentIndex::update(int k) {
   unlink(k);
-  extents_[k] = extentOf(table_, k);
+  nodes_[k].extent = extentOf(table_, k);
   place(k);
 }
 
@@ -134,8 +140,8 @@ void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t
     for (int cy = y0; cy <= y1; ++cy) {
       const int rowStart = level.firstCell + cy * level.side;
       for (int cx = x0; cx <= x1; ++cx) {
-        for (int k = heads_[rowStart + cx]; k != 0; k = next_[k]) {
-          if (k > after && extentsMeet(reach, extents_[k])) {
+        for (int k = heads_[rowStart + cx]; k > after; k = nodes_[k].next) {
+          if (extentsMeet(reach, nodes_[k].extent)) {
             out.push_back(static_cast<std::int16_t>(k));
           }
         }

@@ -4,10 +4,10 @@
 // A multi-level grid over the area the table covered when the index was built: level L has
 // (side >> L)^2 cells, the last level one cell. Each segment sits in exactly one cell: that of
 // its extent's lower corner, on the finest level where the extent spans at most two cells in
-// each direction. Coordinates outside the area go to the border cells. The cell of a
-// coordinate is computed in double precision by operations that never decrease when the
-// coordinate grows, which is all the search relies on; so the search is complete for any
-// coordinates, however far outside, only slower.
+// each direction; each cell's list runs from the highest index down. Coordinates outside the area
+// go to the border cells. The cell of a coordinate is computed in double precision by operations
+// that never decrease when the coordinate grows, which is all the search relies on; so the search
+// is complete for any coordinates, however far outside, only slower.
 //
 // Memory: about 40 bytes per segment, the cells included.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
@@ -54,7 +54,7 @@ class ExtentIndex {
   void update(int k);
 
   // The extent of segment k as last inserted or updated.
-  const Extent& extent(int k) const { return extents_[k]; }
+  const Extent& extent(int k) const { return nodes_[k].extent; }
 
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.
@@ -81,11 +81,16 @@ class ExtentIndex {
   double originX_ = 0, originY_ = 0;
   std::vector<Level> levels_;
   std::vector<std::int32_t> heads_;  // first segment of each cell, 0 when empty
-  std::vector<Extent> extents_;      // by segment index
+  // By segment index: the extent and the links of the cell's list, kept together because the
+  // search reads them together.
+  struct Node {
+    Extent extent;
+    std::int32_t next;  // 0 ends a list
+    std::int32_t prev;
+  };
+  std::vector<Node> nodes_;
   std::vector<std::int32_t> cell_;   // cell of each segment
   std::vector<std::int16_t> level_;  // level of each segment
-  std::vector<std::int32_t> next_;   // cell lists, doubly linked, 0 ending them
-  std::vector<std::int32_t> prev_;
 };
 
 }  // namespace meridot
