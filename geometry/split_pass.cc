@@ -88,6 +88,21 @@ PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
   return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
 }
 
+// Fewer segments than this after j are looked at one by one rather than searched for.
+constexpr int kWalkRather = 256;
+
+// The candidates after `after` for `reach`, and the last segment they were collected from
+// (`after` itself when the few there are will be looked at one by one).
+int collect(const ExtentIndex& index, const Extent& reach, int after, int count,
+            std::vector<std::int16_t>& candidates) {
+  if (count - after < kWalkRather) {
+    candidates.clear();
+    return after;
+  }
+  index.query(reach, after, candidates);
+  return count;
+}
+
 }  // namespace
 
 void splitAt(SegmentTable& table, const WorkValues& work, std::int16_t k) {
@@ -141,9 +156,8 @@ void splitAll(SegmentTable& table, WorkValues& work) {
     ++i;
     const int turnStart = table.segmentCount;
     Extent reach = index.extent(i);
-    index.query(reach, i, candidates);
     std::size_t nextCandidate = 0;
-    int collected = table.segmentCount;
+    int collected = collect(index, reach, i, table.segmentCount, candidates);
     int j = i;
     for (;;) {
       if (nextCandidate < candidates.size()) {
@@ -178,9 +192,8 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         index.update(i);
         if (!extentContains(reach, index.extent(i))) {
           reach = index.extent(i);
-          index.query(reach, j, candidates);
           nextCandidate = 0;
-          collected = table.segmentCount;
+          collected = collect(index, reach, j, table.segmentCount, candidates);
         }
       }
     }
