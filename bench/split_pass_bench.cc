@@ -92,8 +92,10 @@ void registerAll() {
                                                  size, splitAllPlain)
                         ->Unit(benchmark::kMillisecond);
       if (size > 10000) plain->Iterations(1);
+      // The child's time is not this process's CPU time: wall time.
       benchmark::RegisterBenchmark(("program/" + suffix).c_str(), runProgram, f, size)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
     }
   }
   benchmark::RegisterBenchmark("split_fast/cascade/32767", runSplit, Family::kCascade, 32767,
