@@ -1,7 +1,13 @@
 #include "geometry/split_pass.h"
 
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <vector>
+
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
+#include "geometry/extent_index.h"
 
 namespace meridot {
 namespace {
@@ -16,6 +22,87 @@ void load(const SegmentTable& table, std::int16_t k, WorkSegment& into) {
   into.y2 = table.y2[k];
 }
 
+// Loads segments i and j, classifies them and makes the cuts their class asks for.
+void examinePair(SegmentTable& table, WorkValues& work, std::int16_t i, std::int16_t j) {
+  load(table, i, work.segA);
+  load(table, j, work.segB);
+  classifyPair(work);
+  switch (work.pairClass) {
+    case PairClass::kEndsOnA:
+      table.append(kAppendPieceOfA);
+      splitAt(table, work, i);
+      break;
+    case PairClass::kEndsOnB:
+      table.append(kAppendPieceOfB);
+      splitAt(table, work, j);
+      break;
+    case PairClass::kCrossing:
+      table.append(kAppendPieceOfA);
+      splitAt(table, work, i);
+      table.append(kAppendPieceOfB);
+      splitAt(table, work, j);
+      break;
+    case PairClass::kApart:
+    case PairClass::kSharedEnd:
+      break;
+  }
+}
+
+// The grid cannot place a coordinate that is not a number; the arithmetic never makes one,
+// so only a table handed in with one takes the plain pass.
+bool allFinite(const SegmentTable& table) {
+  for (int k = 1; k <= table.segmentCount; ++k) {
+    for (const Single v : {table.x1[k], table.y1[k], table.x2[k], table.y2[k]}) {
+      if (v.exponentField() == 0xFF) return false;
+    }
+  }
+  return true;
+}
+
+// Whether segments i and j share an end point (equal values, as the classification compares
+// them) while no coordinate of either exceeds 2^62 in magnitude. Such a pair cannot be cut
+// and cannot fail: with a shared end point one of the crossing test's side values c1, c2 is
+// exactly +0 (both its products have a zero factor, or they are the same rounded product
+// with opposite signs, since rounding, the exponent rule and the zero rules are symmetric
+// under negation), likewise one of d1, d2, so neither test rejects and their products are
+// +0; below 2^62 no difference, product or sum of the side values can overflow. The pair
+// then ends in class 0 (both horizontal or both vertical) or class 1, with
+// sharedEndClass telling which, and its only trace is the arithmetic call point.
+bool sharesEndSafely(const SegmentTable& table, int i, int j) {
+  const Single a[4] = {table.x1[i], table.y1[i], table.x2[i], table.y2[i]};
+  const Single b[4] = {table.x1[j], table.y1[j], table.x2[j], table.y2[j]};
+  const bool shared = (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[2] && a[1] == b[3]) ||
+                      (a[2] == b[0] && a[3] == b[1]) || (a[2] == b[2] && a[3] == b[3]);
+  if (!shared) return false;
+  for (int c = 0; c < 4; ++c) {
+    if (!(std::fabs(a[c].toFloat()) <= 0x1p62f && std::fabs(b[c].toFloat()) <= 0x1p62f)) {
+      return false;
+    }
+  }
+  return true;
+}
+
+PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
+  const bool bothHorizontal = table.y1[i] == table.y2[i] && table.y1[j] == table.y2[j];
+  const bool bothVertical = table.x1[i] == table.x2[i] && table.x1[j] == table.x2[j];
+  return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
+}
+
+// Fewer segments than this after j are looked at one by one rather than searched for.
+constexpr int kWalkRather = 256;
+
+// The candidates after `after` for `reach`, and the last segment they were collected from
+// (`after` itself when the few there are will be looked at one by one).
+int collect(const ExtentIndex& index, const Extent& reach, int after, int count,
+            std::vector<std::int16_t>& candidates) {
+  if (count - after < kWalkRather) {
+    candidates.clear();
+    return after;
+  }
+  index.query(reach, after, candidates);
+  return count;
+}
+
 }  // namespace
 
 void splitAt(SegmentTable& table, const WorkValues& work, std::int16_t k) {
@@ -28,7 +115,7 @@ void splitAt(SegmentTable& table, const WorkValues& work, std::int16_t k) {
   table.y2[k] = work.crossPoint.yi;
 }
 
-void splitAll(SegmentTable& table, WorkValues& work) {
+void splitAllPlain(SegmentTable& table, WorkValues& work) {
   if (table.segmentCount < 2) return;
   std::int16_t i = 0;
   do {
@@ -36,30 +123,95 @@ void splitAll(SegmentTable& table, WorkValues& work) {
     std::int16_t j = i;
     do {
       ++j;
-      load(table, i, work.segA);
-      load(table, j, work.segB);
-      classifyPair(work);
-      switch (work.pairClass) {
-        case PairClass::kEndsOnA:
-          table.append(kAppendPieceOfA);
-          splitAt(table, work, i);
-          break;
-        case PairClass::kEndsOnB:
-          table.append(kAppendPieceOfB);
-          splitAt(table, work, j);
-          break;
-        case PairClass::kCrossing:
-          table.append(kAppendPieceOfA);
-          splitAt(table, work, i);
-          table.append(kAppendPieceOfB);
-          splitAt(table, work, j);
-          break;
-        case PairClass::kApart:
-        case PairClass::kSharedEnd:
-          break;
-      }
+      examinePair(table, work, i, j);
     } while (j != table.segmentCount);
   } while (i != table.segmentCount - 1);
+}
+
+// Within the turn of segment i only i, the current j and the pieces appended in the turn
+// change. So the segments that existed when the turn's candidates were collected, and come
+// after the current j, still have the extents they were collected with; as long as i's
+// extent stays within the extent they were collected for (`reach`), those left out cannot
+// meet i. When a cut takes i outside `reach` (the cut point is rounded, and can lie outside
+// i's old extent), the rest are collected again. Pieces appended after the collection
+// (`collected` marks the last segment it saw) are taken one by one, in index order.
+//
+// Pairs passed over leave no trace in the table. What they would leave in the work values
+// and the call point is put back where it can be seen: pairClass before a pair that may stop
+// (the stop keeps it), and the last pair's work values and the last call point at the end.
+void splitAll(SegmentTable& table, WorkValues& work) {
+  if (table.segmentCount < 2) return;
+  if (!allFinite(table)) return splitAllPlain(table, work);
+
+  ExtentIndex index(table);
+  std::vector<std::int16_t> candidates;
+  // The last pair classified or passed over as sharing an end point, and its class.
+  int lastI = 0, lastJ = 0;
+  PairClass lastClass = PairClass::kApart;
+  // A pair passed over as sharing an end point after the last pair classified: the last to
+  // set the call point, unless a classified pair follows.
+  int pendingI = 0, pendingJ = 0;
+  int i = 0;
+  do {
+    ++i;
+    const int turnStart = table.segmentCount;
+    Extent reach = index.extent(i);
+    std::size_t nextCandidate = 0;
+    int collected = collect(index, reach, i, table.segmentCount, candidates);
+    int j = i;
+    for (;;) {
+      if (nextCandidate < candidates.size()) {
+        j = candidates[nextCandidate++];
+      } else {
+        j = std::max(j + 1, collected + 1);
+        if (j > table.segmentCount) break;
+      }
+      if (!extentsMeet(index.extent(i), index.extent(j))) continue;
+      if (sharesEndSafely(table, i, j)) {
+        lastI = i, lastJ = j, lastClass = sharedEndClass(table, i, j);
+        pendingI = i, pendingJ = j;
+        continue;
+      }
+
+      // The pair the plain pass reaches just before this one left pairClass; a stop in this
+      // pair's classification keeps it. Passed over for its extents, it left kApart.
+      const bool predecessorSeen =
+          j > i + 1 ? (lastI == i && lastJ == j - 1) : (lastI == i - 1 && lastJ == turnStart);
+      if (!(i == 1 && j == 2)) work.pairClass = predecessorSeen ? lastClass : PairClass::kApart;
+      const int countBefore = table.segmentCount;
+      examinePair(table, work, static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
+      lastI = i, lastJ = j, lastClass = work.pairClass;
+      pendingI = 0;
+      if (table.segmentCount == countBefore) continue;
+
+      const bool cutA = work.pairClass != PairClass::kEndsOnB;
+      const bool cutB = work.pairClass != PairClass::kEndsOnA;
+      for (int n = countBefore + 1; n <= table.segmentCount; ++n) index.insert(n);
+      if (cutB) index.update(j);
+      if (cutA) {
+        index.update(i);
+        if (!extentContains(reach, index.extent(i))) {
+          reach = index.extent(i);
+          nextCandidate = 0;
+          collected = collect(index, reach, j, table.segmentCount, candidates);
+        }
+      }
+    }
+  } while (i != table.segmentCount - 1);
+
+  // Nothing was cut since the pending pair, so classifying it again sets the call point it
+  // set in the plain pass, and cuts nothing.
+  if (pendingI != 0) {
+    examinePair(table, work, static_cast<std::int16_t>(pendingI),
+                static_cast<std::int16_t>(pendingJ));
+  }
+  // The plain pass's last pair is (count - 1, count), and the work values keep it. Passed
+  // over for its extents, classifying it now computes nothing; sharing an end point, it
+  // cuts nothing and cannot fail.
+  const int n = table.segmentCount;
+  if (pendingI != n - 1 || pendingJ != n) {
+    examinePair(table, work, static_cast<std::int16_t>(n - 1), static_cast<std::int16_t>(n));
+  }
 }
 
 }  // namespace meridot

@@ -1,0 +1,121 @@
+// Split pass benchmarks: the pass over the extent index (splitAll) against the pass over every
+// pair (splitAllPlain), on the families of segment_families.h at about 3,000, 10,000 and
+// 30,000 segments after splitting, the cascade that fills the table, and the whole program
+// run on a generated segment file in a scratch directory.
+//
+// Counters: segments_read, segments_after (the table at the end), segments_per_second (the
+// table at the end per second of the pass), stopped (the exit status of a stop, else 0).
+#include <benchmark/benchmark.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <string>
+
+#include "bench/segment_families.h"
+#include "bench/split_run.h"
+#include "geometry/split_pass.h"
+
+namespace meridot::bench {
+namespace {
+
+using PassFunction = void (*)(SegmentTable&, WorkValues&);
+
+void runSplit(benchmark::State& state, Family family, int segmentsAfter, PassFunction pass) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  int after = 0, stopped = 0;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto run = std::make_unique<SplitRun>(segments);
+    state.ResumeTiming();
+    const auto status = run->run(pass);
+    benchmark::DoNotOptimize(run->program.table.segmentCount);
+    state.PauseTiming();
+    after = run->program.table.segmentCount;
+    stopped = status.value_or(0);
+    run.reset();
+    state.ResumeTiming();
+  }
+  state.counters["segments_read"] = static_cast<double>(segments.size());
+  state.counters["segments_after"] = after;
+  state.counters["stopped"] = stopped;
+  state.counters["segments_per_second"] =
+      benchmark::Counter(after, benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The program's whole run, as a separate process in a scratch directory holding the family's
+// segment file.
+void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  char pattern[] = "/tmp/meridot-bench-XXXXXX";
+  const char* dir = mkdtemp(pattern);
+  if (dir == nullptr) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const std::filesystem::path scratch(dir);
+  std::ofstream(scratch / "KVN_TEMP.TXT", std::ios::binary) << segmentFile(segments);
+  int status = 0;
+  for (auto _ : state) {
+    const pid_t child = fork();
+    if (child == 0) {
+      if (chdir(dir) != 0) _exit(127);
+      std::freopen("/dev/null", "w", stdout);
+      execl(MERIDOT_BINARY, MERIDOT_BINARY, static_cast<char*>(nullptr));
+      _exit(127);
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  std::filesystem::remove_all(scratch);
+  if (status == 127) state.SkipWithError("cannot run " MERIDOT_BINARY);
+  state.counters["segments_read"] = static_cast<double>(segments.size());
+  state.counters["exit_status"] = status;
+  state.counters["segments_per_second"] = benchmark::Counter(
+      static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+const int kSizes[] = {3000, 10000, 30000};
+
+// The plain pass takes seconds at 30,000; fewer repetitions there.
+void registerAll() {
+  for (const Family f : kScalingFamilies) {
+    for (const int size : kSizes) {
+      const std::string suffix = std::string(familyName(f)) + "/" + std::to_string(size);
+      benchmark::RegisterBenchmark(("split_fast/" + suffix).c_str(), runSplit, f, size, splitAll)
+          ->Unit(benchmark::kMillisecond);
+      auto* plain = benchmark::RegisterBenchmark(("split_plain/" + suffix).c_str(), runSplit, f,
+                                                 size, splitAllPlain)
+                        ->Unit(benchmark::kMillisecond);
+      if (size > 10000) plain->Iterations(1);
+      // The child's time is not this process's CPU time: wall time.
+      benchmark::RegisterBenchmark(("program/" + suffix).c_str(), runProgram, f, size)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime();
+    }
+  }
+  benchmark::RegisterBenchmark("split_fast/cascade/32767", runSplit, Family::kCascade, 32767,
+                               splitAll)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+  benchmark::RegisterBenchmark("split_plain/cascade/32767", runSplit, Family::kCascade, 32767,
+                               splitAllPlain)
+      ->Unit(benchmark::kMillisecond)
+      ->Iterations(1);
+}
+
+}  // namespace
+}  // namespace meridot::bench
+
+int main(int argc, char** argv) {
+  meridot::bench::registerAll();
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}

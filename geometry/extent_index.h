@@ -1,0 +1,98 @@
+// ExtentIndex: the coordinate extents of the segments of a SegmentTable, indexed so that the
+// split pass finds the segments whose extent meets a given one without looking at the others.
+//
+// A multi-level grid over the area the table covered when the index was built: level L has
+// (side >> L)^2 cells, the last level one cell. Each segment sits in exactly one cell: that of
+// its extent's lower corner, on the finest level where the extent spans at most two cells in
+// each direction; each cell's list runs from the highest index down. Coordinates outside the area
+// go to the border cells. The cell of a coordinate is computed in double precision by operations
+// that never decrease when the coordinate grows, which is all the search relies on; so the search
+// is complete for any coordinates, however far outside, only slower.
+//
+// Memory: about 40 bytes per segment, the cells included.
+#ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
+#define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
+
+#include <cstdint>
+#include <vector>
+
+#include "frame/segment_table.h"
+
+namespace meridot {
+
+// The closed coordinate ranges of a segment, as exact values (every zero is +0).
+struct Extent {
+  float minX, maxX, minY, maxY;
+};
+
+// The extent of segment k of the table as it is now.
+Extent extentOf(const SegmentTable& table, int k);
+
+// Whether two extents have a point in common, edges included: false exactly when the crossing
+// test's extent steps would reject the pair (both x of one strictly beyond the other's x
+// range on one side, or likewise in y).
+inline bool extentsMeet(const Extent& a, const Extent& b) {
+  return !(b.minX > a.maxX || b.maxX < a.minX || b.minY > a.maxY || b.maxY < a.minY);
+}
+
+// Whether `inner` lies within `outer`, edges included.
+inline bool extentContains(const Extent& outer, const Extent& inner) {
+  return outer.minX <= inner.minX && inner.maxX <= outer.maxX && outer.minY <= inner.minY &&
+         inner.maxY <= outer.maxY;
+}
+
+class ExtentIndex {
+ public:
+  // Indexes segments 1 to table.segmentCount. The table must outlive the index; the index
+  // reads its coordinates again whenever it is told a segment changed.
+  // REQUIRES: no coordinate has exponent field 255.
+  explicit ExtentIndex(const SegmentTable& table);
+
+  // Segment k was appended (k is one more than the highest segment indexed so far).
+  void insert(int k);
+  // Segment k's coordinates changed.
+  void update(int k);
+
+  // The extent of segment k as last inserted or updated.
+  const Extent& extent(int k) const { return nodes_[k].extent; }
+
+  // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
+  // increasing order of k.
+  void query(const Extent& reach, int after, std::vector<std::int16_t>& out) const;
+
+ private:
+  struct Level {
+    int side;       // cells per row and per column
+    int firstCell;  // the level's first cell in heads_
+    double scaleX;  // cells per unit of x
+    double scaleY;
+    int population = 0;
+  };
+
+  void build();
+  int column(const Level& level, float x) const;
+  int row(const Level& level, float y) const;
+  void place(int k);
+  void unlink(int k);
+
+  const SegmentTable& table_;
+  int indexed_ = 0;   // segments 1 to indexed_ are in the index
+  int builtFor_ = 0;  // the count the grid was sized for; rebuilt when outgrown
+  double originX_ = 0, originY_ = 0;
+  std::vector<Level> levels_;
+  std::vector<std::int32_t> heads_;  // first segment of each cell, 0 when empty
+  // By segment index: the extent and the links of the cell's list, kept together because the
+  // search reads them together.
+  struct Node {
+    Extent extent;
+    std::int32_t next;  // 0 ends a list
+    std::int32_t prev;
+  };
+  std::vector<Node> nodes_;
+  std::vector<std::int32_t> cell_;   // cell of each segment
+  std::vector<std::int16_t> level_;  // level of each segment
+};
+
+}  // namespace meridot
+
+#endif  // MERIDOT_GEOMETRY_EXTENT_INDEX_H_

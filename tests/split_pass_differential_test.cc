@@ -1,0 +1,391 @@
+// splitAll against splitAllPlain on generated tables: the same table bit for bit, the same
+// count, the same final work values and call point, and the same stop (exit status and
+// console report) wherever the plain pass stops.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <random>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "bench/segment_families.h"
+#include "frame/code_location.h"
+#include "geometry/split_pass.h"
+#include "program_fixture.h"
+
+namespace meridot {
+namespace {
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr bool kSanitized = true;
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+constexpr bool kSanitized = true;
+#else
+constexpr bool kSanitized = false;
+#endif
+#else
+constexpr bool kSanitized = false;
+#endif
+
+using Bits = std::array<std::uint32_t, 4>;  // x1, y1, x2, y2
+
+std::uint32_t bitsOf(float f) { return Single::fromFloat(f).bits(); }
+
+// Everything a pass leaves behind that a later phase or the report can see.
+struct Outcome {
+  std::optional<int> status;
+  std::string console;
+  int segmentCount = 0;
+  std::vector<Bits> segments;  // 1 to segmentCount
+  std::array<std::uint32_t, 10> work{};
+  int meetFlag = 0;
+  int pairClass = 0;
+  CodeLocation callPoint;
+
+  bool operator==(const Outcome&) const = default;
+};
+
+std::string describe(const Outcome& o) {
+  std::ostringstream s;
+  s << "status " << (o.status ? std::to_string(*o.status) : "none") << ", console "
+    << o.console.size() << " bytes, " << o.segmentCount << " segments, class " << o.pairClass
+    << ", call point " << o.callPoint.segment << ":" << o.callPoint.offset;
+  return s.str();
+}
+
+// Where two outcomes part, for the failure message.
+std::string firstDifference(const Outcome& a, const Outcome& b) {
+  for (std::size_t k = 0; k < std::min(a.segments.size(), b.segments.size()); ++k) {
+    if (a.segments[k] != b.segments[k]) {
+      std::ostringstream s;
+      s << std::hex << "segment " << std::dec << k + 1 << std::hex << ": " << a.segments[k][0]
+        << " " << a.segments[k][1] << " " << a.segments[k][2] << " " << a.segments[k][3] << " vs "
+        << b.segments[k][0] << " " << b.segments[k][1] << " " << b.segments[k][2] << " "
+        << b.segments[k][3];
+      return s.str();
+    }
+  }
+  if (a.work != b.work) return "work values";
+  return a.console != b.console ? "console" : "counts or status";
+}
+
+template <typename Pass>
+Outcome runPass(Pass pass, const std::vector<Bits>& input) {
+  testing::FakeRun run;
+  SegmentTable& table = run.program.table;
+  for (const Bits& b : input) {
+    const auto k = table.append(CodeLocation{});
+    table.x1[k] = Single::fromBits(b[0]);
+    table.y1[k] = Single::fromBits(b[1]);
+    table.x2[k] = Single::fromBits(b[2]);
+    table.y2[k] = Single::fromBits(b[3]);
+  }
+  setArithmeticCallPoint(CodeLocation{});
+  Outcome o;
+  o.status = run.exitStatusOf([&] { pass(table, run.program.work); });
+  o.console = run.host.console;
+  o.segmentCount = table.segmentCount;
+  for (int k = 1; k <= table.segmentCount; ++k) {
+    o.segments.push_back(
+        {table.x1[k].bits(), table.y1[k].bits(), table.x2[k].bits(), table.y2[k].bits()});
+  }
+  const WorkValues& w = run.program.work;
+  o.work = {w.segA.x1.bits(),       w.segA.y1.bits(),      w.segA.x2.bits(), w.segA.y2.bits(),
+            w.segB.x1.bits(),       w.segB.y1.bits(),      w.segB.x2.bits(), w.segB.y2.bits(),
+            w.crossPoint.xi.bits(), w.crossPoint.yi.bits()};
+  o.meetFlag = w.meetFlag;
+  o.pairClass = static_cast<int>(w.pairClass);
+  o.callPoint = arithmeticCallPoint();
+  return o;
+}
+
+// The plain pass examines count^2 / 2 pairs; tables that grow past this are left to the
+// capacity tests below, which reach the capacity in a few pairs.
+constexpr int kPlainLimit = 4000;
+
+struct Tally {
+  int compared = 0, stopped6 = 0, stopped11 = 0, grewPastLimit = 0, cut = 0;
+};
+
+// Runs both passes on `input` and requires the same outcome. Returns false on a mismatch.
+bool agree(const std::vector<Bits>& input, const std::string& label, Tally& tally) {
+  const Outcome fast = runPass(splitAll, input);
+  if (fast.segmentCount > kPlainLimit) {
+    ++tally.grewPastLimit;
+    return true;
+  }
+  const Outcome plain = runPass(splitAllPlain, input);
+  ++tally.compared;
+  if (plain.status == 6) ++tally.stopped6;
+  if (plain.status == 11) ++tally.stopped11;
+  if (plain.segmentCount > static_cast<int>(input.size())) ++tally.cut;
+  EXPECT_TRUE(fast == plain) << label << "\n plain: " << describe(plain)
+                             << "\n fast:  " << describe(fast)
+                             << "\n first difference: " << firstDifference(plain, fast);
+  return fast == plain;
+}
+
+Bits segmentBits(float x1, float y1, float x2, float y2) {
+  return {bitsOf(x1), bitsOf(y1), bitsOf(x2), bitsOf(y2)};
+}
+
+// The reader's order of end points (x1 < x2; a vertical reversed), or left as made.
+Bits maybeOrdered(std::mt19937& rng, float x1, float y1, float x2, float y2) {
+  if (rng() % 4 != 0) {
+    const bench::SegmentXY s = bench::orderedLikeReader({x1, y1, x2, y2});
+    return segmentBits(s.x1, s.y1, s.x2, s.y2);
+  }
+  return segmentBits(x1, y1, x2, y2);
+}
+
+using Generator = std::vector<Bits> (*)(std::mt19937&);
+
+// Small whole numbers: shared end points, T-junctions, overlaps and collinear pairs.
+std::vector<Bits> smallGrid(std::mt19937& rng) {
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 14);
+  const int range = 3 + static_cast<int>(rng() % 6);
+  for (int k = 0; k < n; ++k) {
+    auto c = [&] { return static_cast<float>(rng() % range); };
+    const float x1 = c(), y1 = c(), x2 = c(), y2 = c();
+    t.push_back(maybeOrdered(rng, x1, y1, x2, y2));
+  }
+  return t;
+}
+
+// Random values, with now and then a zero of another bit pattern (-0, exponent field 0).
+std::vector<Bits> randomFloats(std::mt19937& rng) {
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 40);
+  std::uniform_real_distribution<float> v(-100, 100);
+  for (int k = 0; k < n; ++k) {
+    Bits b = maybeOrdered(rng, v(rng), v(rng), v(rng), v(rng));
+    if (rng() % 16 == 0) b[rng() % 4] = (rng() % 2) ? 0x80000000u : (rng() & 0x807FFFFFu);
+    t.push_back(b);
+  }
+  return t;
+}
+
+// Nearly parallel segments: crossing points far off or badly rounded.
+std::vector<Bits> nearParallel(std::mt19937& rng) {
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 10);
+  std::uniform_real_distribution<float> offset(-1e-3f, 1e-3f);
+  std::uniform_real_distribution<float> start(-10, 10);
+  const float slope = static_cast<float>(static_cast<int>(rng() % 7) - 3) / 2;
+  for (int k = 0; k < n; ++k) {
+    const float x1 = start(rng), x2 = x1 + 5 + start(rng);
+    const float b = offset(rng), m = slope + offset(rng) * 1e-3f;
+    t.push_back(maybeOrdered(rng, x1, m * x1 + b, x2, m * x2 + b + offset(rng)));
+  }
+  return t;
+}
+
+// Pieces of one sloped line, and a few crossing it: meeting collinear pairs stop with 11.
+std::vector<Bits> collinear(std::mt19937& rng) {
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 8);
+  const float m = static_cast<float>(1 + rng() % 3), b = static_cast<float>(rng() % 5);
+  for (int k = 0; k < n; ++k) {
+    const float x1 = static_cast<float>(rng() % 20), x2 = static_cast<float>(rng() % 20);
+    if (rng() % 3 == 0) {
+      t.push_back(maybeOrdered(rng, x1, 0, x1 + 1, 60));
+    } else {
+      t.push_back(maybeOrdered(rng, x1, m * x1 + b, x2, m * x2 + b));
+    }
+  }
+  return t;
+}
+
+// Segments through one point: crossing points that miss each other by rounding.
+std::vector<Bits> throughOnePoint(std::mt19937& rng) {
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 6);
+  std::uniform_real_distribution<float> d(-3, 3);
+  const float cx = d(rng), cy = d(rng);
+  for (int k = 0; k < n; ++k) {
+    const float dx = d(rng), dy = d(rng);
+    if (rng() % 2) {
+      t.push_back(maybeOrdered(rng, cx - dx, cy - dy, cx + dx, cy + dy));
+    } else {
+      t.push_back(maybeOrdered(rng, cx, cy, cx + dx, cy + dy));  // ends in the point
+    }
+  }
+  return t;
+}
+
+// Magnitudes near the top of the range (overflow, error 6) and near the bottom (results
+// that become +0: zero differences of unequal values, error 11), mixed with ordinary ones.
+std::vector<Bits> hugeAndTiny(std::mt19937& rng) {
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 10);
+  std::uniform_real_distribution<float> unit(-1, 1);
+  const float scales[] = {3e38f, 1e30f, 1e19f, 1.0f, 1e-19f, 1e-37f, 2e-38f};
+  const float a = scales[rng() % 7], b = scales[rng() % 7];
+  for (int k = 0; k < n; ++k) {
+    const float s = (rng() % 2) ? a : b;
+    t.push_back(maybeOrdered(rng, unit(rng) * s, unit(rng) * s, unit(rng) * s, unit(rng) * s));
+  }
+  return t;
+}
+
+// End points from a few points, some of them huge: shared end points next to overflowing
+// side values, and runs of pairs that share an end point before one that stops.
+std::vector<Bits> sharedEnds(std::mt19937& rng) {
+  const float values[] = {0, 1, -1, 3, 0x1p62f, -0x1p62f, 0x1.000002p62f, 3e38f, -3e38f, 1e19f};
+  const int choices = 4 + static_cast<int>(rng() % 7);
+  std::vector<std::pair<float, float>> points;
+  for (int p = 0; p < 5; ++p) points.push_back({values[rng() % choices], values[rng() % choices]});
+  std::vector<Bits> t;
+  const int n = 2 + static_cast<int>(rng() % 12);
+  for (int k = 0; k < n; ++k) {
+    const auto [x1, y1] = points[rng() % points.size()];
+    const auto [x2, y2] = points[rng() % points.size()];
+    t.push_back(maybeOrdered(rng, x1, y1, x2, y2));
+  }
+  return t;
+}
+
+// The benchmark families, small.
+std::vector<Bits> family(std::mt19937& rng) {
+  const bench::Family f = bench::kScalingFamilies[rng() % 5];
+  const int n = 4 + static_cast<int>(rng() % 60);
+  std::vector<Bits> t;
+  for (const bench::SegmentXY& s : bench::makeFamily(f, n, rng())) {
+    const bench::SegmentXY o = bench::orderedLikeReader(s);
+    t.push_back(segmentBits(o.x1, o.y1, o.x2, o.y2));
+  }
+  return t;
+}
+
+TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
+  // Fewer cases where tables often run into a cascade of cuts that fills the table: those
+  // take the fast pass seconds to get there and are not compared.
+  const struct {
+    const char* name;
+    Generator make;
+    int cases;
+  } generators[] = {{"small grid", smallGrid, 2000},
+                    {"random", randomFloats, 600},
+                    {"near parallel", nearParallel, 2000},
+                    {"collinear", collinear, 2000},
+                    {"through one point", throughOnePoint, 250},
+                    {"huge and tiny", hugeAndTiny, 300},
+                    {"shared ends", sharedEnds, 2000},
+                    {"family", family, 200}};
+  for (const auto& g : generators) {
+    const int perGenerator = kSanitized ? g.cases / 10 : g.cases;
+    Tally tally;
+    std::mt19937 rng(20240611);
+    int failures = 0;
+    const auto start = std::chrono::steady_clock::now();
+    for (int c = 0; c < perGenerator && failures < 5; ++c) {
+      if (!agree(g.make(rng), std::string(g.name) + " case " + std::to_string(c), tally)) {
+        ++failures;
+      }
+    }
+    // The generators are there to reach these outcomes; one that stops reaching them tests
+    // less than it claims.
+    EXPECT_GT(tally.compared, perGenerator / 2) << g.name;
+    RecordProperty(g.name, std::to_string(tally.compared) + " compared, " +
+                               std::to_string(tally.cut) + " cut, " +
+                               std::to_string(tally.stopped6) + " error 6, " +
+                               std::to_string(tally.stopped11) + " error 11, " +
+                               std::to_string(tally.grewPastLimit) + " past the limit");
+    std::printf(
+        "%-18s %5d compared, %5d cut, %4d error 6, %4d error 11, %3d past the limit, %.2f s\n",
+        g.name, tally.compared, tally.cut, tally.stopped6, tally.stopped11, tally.grewPastLimit,
+        std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+  }
+}
+
+TEST(SplitPassDifferential, ErrorsAreReached) {
+  // The cases above would prove little if no table stopped; these do, at known pairs.
+  const struct {
+    const char* name;
+    std::vector<Bits> table;
+    int status;
+  } cases[] = {
+      {"collinear, overlapping", {segmentBits(0, 0, 2, 2), segmentBits(1, 1, 3, 3)}, 11},
+      {"overflowing side value",
+       {segmentBits(-3e38f, -3e38f, 3e38f, 3e38f), segmentBits(-3e38f, 3e38f, 3e38f, -3e38f)},
+       6},
+      {"apart, then collinear",
+       {segmentBits(0, 0, 1, 0), segmentBits(10, 10, 12, 12), segmentBits(11, 11, 13, 13)},
+       11},
+  };
+  for (const auto& c : cases) {
+    Tally tally;
+    agree(c.table, c.name, tally);
+    EXPECT_EQ(runPass(splitAll, c.table).status, c.status) << c.name;
+  }
+}
+
+// n segments in cells of their own, none meeting another.
+std::vector<Bits> apartSegments(int n) {
+  std::vector<Bits> t;
+  for (int k = 0; k < n; ++k) {
+    const float x = static_cast<float>(4 * (k % 256)), y = static_cast<float>(4 * (k / 256));
+    t.push_back(segmentBits(x, y, x + 1, y + 1));
+  }
+  return t;
+}
+
+TEST(SplitPassDifferential, SameStopAtTheCapacity) {
+  constexpr int kCapacity = SegmentTable::kCapacity;
+  struct Case {
+    std::string name;
+    std::vector<Bits> table;
+  };
+  std::vector<Case> cases;
+  {
+    // A crossing of the first two needs two more slots; only one is left: the second
+    // append stops.
+    Case c{"crossing with one slot left", {segmentBits(0, 0, 2, 2), segmentBits(0, 2, 2, 0)}};
+    for (const Bits& b : apartSegments(kCapacity - 3)) c.table.push_back(b);
+    cases.push_back(c);
+  }
+  {
+    // A T-junction with the table full: the first append stops.
+    Case c{"T-junction with the table full", {segmentBits(0, 0, 4, 0), segmentBits(2, 0, 2, 3)}};
+    for (const Bits& b : apartSegments(kCapacity - 2)) {
+      c.table.push_back({b[0], bitsOf(Single::fromBits(b[1]).toFloat() + 10), b[2],
+                         bitsOf(Single::fromBits(b[3]).toFloat() + 10)});
+    }
+    cases.push_back(c);
+  }
+  {
+    // The crossing pair far apart in the table: segment 5 against the last but one.
+    Case c{"late crossing with the table full", apartSegments(kCapacity - 1)};
+    c.table[4] = segmentBits(2000, 2000, 2010, 2010);
+    c.table[kCapacity - 3] = segmentBits(2000, 2010, 2010, 2000);
+    cases.push_back(c);
+  }
+  if (!kSanitized) {
+    // Three segments whose cuts feed each other until the table is full: the plain pass
+    // examines about half a billion pairs, so only without sanitizers.
+    std::vector<Bits> cascade;
+    for (const bench::SegmentXY& s : bench::makeFamily(bench::Family::kCascade, 3)) {
+      const bench::SegmentXY o = bench::orderedLikeReader(s);
+      cascade.push_back(segmentBits(o.x1, o.y1, o.x2, o.y2));
+    }
+    cases.push_back({"cascade", cascade});
+  }
+  for (const Case& c : cases) {
+    const Outcome fast = runPass(splitAll, c.table);
+    const Outcome plain = runPass(splitAllPlain, c.table);
+    EXPECT_EQ(plain.status, 6) << c.name;
+    EXPECT_EQ(plain.segmentCount, kCapacity) << c.name;
+    EXPECT_TRUE(fast == plain) << c.name << "\n plain: " << describe(plain)
+                               << "\n fast:  " << describe(fast)
+                               << "\n first difference: " << firstDifference(plain, fast);
+  }
+}
+
+}  // namespace
+}  // namespace meridot
