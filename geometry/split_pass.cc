@@ -173,11 +173,15 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         continue;
       }
 
-      // The pair the plain pass reaches just before this one left pairClass; a stop in this
-      // pair's classification keeps it. Passed over for its extents, it left kApart.
+      // The pair the plain pass reaches just before this one left pairClass and meetFlag (0
+      // exactly for kApart); a stop in this pair's classification keeps them. Passed over for
+      // its extents, it left kApart.
       const bool predecessorSeen =
           j > i + 1 ? (lastI == i && lastJ == j - 1) : (lastI == i - 1 && lastJ == turnStart);
-      if (!(i == 1 && j == 2)) work.pairClass = predecessorSeen ? lastClass : PairClass::kApart;
+      if (!(i == 1 && j == 2)) {
+        work.pairClass = predecessorSeen ? lastClass : PairClass::kApart;
+        work.meetFlag = work.pairClass == PairClass::kApart ? 0 : 1;
+      }
       const int countBefore = table.segmentCount;
       examinePair(table, work, static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
       lastI = i, lastJ = j, lastClass = work.pairClass;
