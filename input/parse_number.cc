@@ -349,7 +349,7 @@ double parseAmpersand(const std::string& s) {
 struct PlainDecimal {
   bool negative = false;
   std::uint64_t a = 0;  // the digits as an integer: exactly the accumulator
-  int significant = 0;  // digits of a, from the first nonzero one
+  int digits = 0;       // how many digits there are, leading zeros included
   int x = 0;            // minus the number of digits after the point
   int explicitExponent = 0;
 };
@@ -358,54 +358,56 @@ constexpr int kPlainDigits = 19;
 
 bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
 
-// Reads text as leading blanks, tabs or line feeds, an optional sign, digits with at most one
-// point of which at most 19 count from the first nonzero one, an optional exponent letter with
-// an optional sign and at least one digit, and nothing else. False for every other text.
+// Digits from `p` on into a, ten times a plus each digit; the end of the digits.
+const char* takeDigits(const char* p, const char* end, std::uint64_t& a) {
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) break;
+    a = 10 * a + digit;
+  }
+  return p;
+}
+
+// Reads text as leading blanks, tabs or line feeds, an optional sign, at most 19 digits with
+// at most one point, an optional exponent letter with an optional sign and at least one
+// digit, and nothing else. False for every other text.
 //
 // Within that shape the working text is the text itself less the leading blanks (no two-byte
 // character, no case to fold but the exponent letter's, at most 255 characters), no blank
 // stands inside the number, no suffix follows it, and the accumulator takes every digit: a
 // 19-digit one reaches 1999000000000000 hex at its last digit at the earliest.
 bool scanPlainDecimal(std::string_view text, PlainDecimal& p) {
-  std::size_t i = 0;
-  const std::size_t n = text.size();
-  while (i < n && isLeadingBlank(text[i])) ++i;
-  if (n - i > kWorkingLength) return false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    p.negative = text[i] == '-';
-    ++i;
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  while (s != end && isLeadingBlank(*s)) ++s;
+  if (end - s > static_cast<std::ptrdiff_t>(kWorkingLength)) return false;
+  if (s != end && (*s == '+' || *s == '-')) {
+    p.negative = *s == '-';
+    ++s;
   }
-  bool point = false;
-  bool digits = false;
-  for (; i < n; ++i) {
-    const char c = text[i];
-    if (isDigit(c)) {
-      digits = true;
-      if (point) --p.x;
-      if (p.significant > 0 || c != '0') {
-        if (++p.significant > kPlainDigits) return false;
-        p.a = 10 * p.a + static_cast<std::uint64_t>(c - '0');
-      }
-    } else if (c == '.' && !point) {
-      point = true;
-    } else {
-      break;
-    }
+  const char* const first = s;
+  s = takeDigits(s, end, p.a);
+  p.digits = static_cast<int>(s - first);
+  if (s != end && *s == '.') {
+    const char* const fraction = ++s;
+    s = takeDigits(s, end, p.a);
+    p.x = -static_cast<int>(s - fraction);
+    p.digits -= p.x;
   }
-  if (!digits) return false;
-  if (i == n) return true;
-  if (const char c = text[i]; c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
-  ++i;
+  if (p.digits == 0 || p.digits > kPlainDigits) return false;
+  if (s == end) return true;
+  if (const char c = *s; c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
+  ++s;
   bool exponentNegative = false;
-  if (i < n && (text[i] == '+' || text[i] == '-')) {
-    exponentNegative = text[i] == '-';
-    ++i;
+  if (s != end && (*s == '+' || *s == '-')) {
+    exponentNegative = *s == '-';
+    ++s;
   }
-  if (i == n) return false;
-  for (; i < n; ++i) {
-    const char d = text[i];
-    if (!isDigit(d)) return false;
-    p.explicitExponent = std::min(10 * p.explicitExponent + (d - '0'), kExplicitExponentLimit);
+  if (s == end) return false;
+  for (; s != end; ++s) {
+    const auto digit = static_cast<unsigned char>(*s - '0');
+    if (digit > 9) return false;
+    p.explicitExponent = std::min(10 * p.explicitExponent + digit, kExplicitExponentLimit);
   }
   if (exponentNegative) p.explicitExponent = -p.explicitExponent;
   return true;
@@ -461,14 +463,24 @@ bool exactDouble(std::uint64_t a, int t, double& value) {
   return true;
 }
 
+// The number of decimal digits of a > 0.
+int significantDigits(std::uint64_t a) {
+  int n = 1;
+  while (n < static_cast<int>(kPowersOf10.size()) &&
+         a >= kPowersOf10[static_cast<std::size_t>(n)]) {
+    ++n;
+  }
+  return n;
+}
+
 // convertDecimal for a plain field, with the scaling loops replaced by their outcome.
 double convertPlain(const PlainDecimal& p) {
   if (p.a == 0) return 0.0;
   double magnitude;
   if (!exactDouble(p.a, p.explicitExponent + p.x, magnitude)) {
-    // Scale up to the least a x 10^k at or above 1999000000000000 hex: a has `significant`
-    // digits, so a x 10^(19 - significant) has 19 and is below it at most by a factor 10.
-    int k = kPlainDigits - p.significant;
+    // Scale up to the least a x 10^k at or above 1999000000000000 hex: with n digits from
+    // its first nonzero one, a x 10^(19 - n) has 19 and is below it at most by a factor 10.
+    int k = kPlainDigits - significantDigits(p.a);
     std::uint64_t scaled = p.a * kPowersOf10[static_cast<std::size_t>(k)];
     if (scaled < kAccumulatorFull) {
       scaled *= 10;
