@@ -614,7 +614,7 @@ class PlainFieldGenerator {
   std::string exponentDigits(int mantissaLength) {
     int e = 0;
     // Most of the large ones end in a stop, which costs a fresh run: they are kept rarer.
-    switch (pick(0, 39)) {
+    switch (pick(0, 99)) {
       case 0:
       case 1:
         e = 400 + pick(-25, 25) + (pick(0, 1) ? mantissaLength : 0);
