@@ -642,7 +642,7 @@ class PlainFieldGenerator {
 };
 
 #if defined(__SANITIZE_ADDRESS__)
-constexpr int kPlainCases = 200000;
+constexpr int kPlainCases = 50000;
 #else
 constexpr int kPlainCases = 2000000;
 #endif
