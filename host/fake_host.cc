@@ -71,6 +71,7 @@ HostStatus FakeHost::createFile(std::string_view name) {
 }
 
 HostTransfer FakeHost::read(HostHandle handle, std::span<char> buffer) {
+  readSizes.push_back(buffer.size());
   if (refuseNextRead) return HostTransfer{take(refuseNextRead), 0};
   auto it = handles_.find(handle);
   if (it == handles_.end() || it->second.writing) return HostTransfer{HostStatus{HostFailure::kOther}, 0};

@@ -55,6 +55,7 @@ class FakeHost final : public Host {
   std::vector<std::string> settingChanges;
   int openHandles() const { return static_cast<int>(handles_.size()); }
   std::vector<std::size_t> writeSizes;  // size asked for by each write call
+  std::vector<std::size_t> readSizes;   // size asked for by each read call
 
   // --- Host ----------------------------------------------------------------------------
   SystemVersion systemVersion() override { return version; }

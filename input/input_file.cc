@@ -1,5 +1,6 @@
 #include "input/input_file.h"
 
+#include <cstring>
 #include <span>
 
 #include "frame/code_location.h"
@@ -41,20 +42,26 @@ bool sharingOrLock(Host& host, const HostStatus& status) {
   fatalStop(sharingOrLock(host, status) ? error::kWriteProtected : error::kPathAccessError, where);
 }
 
+// Makes sure the buffer holds a byte not yet handed out, reading the next block when it is
+// used up; false, with endReached set, at the physical end.
+bool fillBuffer(Host& host, InputFile& file, CodeLocation where) {
+  if (file.next < file.count) return true;
+  const HostTransfer got = host.read(file.handle, std::span<char>(file.buffer));
+  if (!got.status.ok()) readRefused(host, got.status, where);
+  if (got.count == 0) {
+    file.endReached = true;
+    return false;
+  }
+  file.count = static_cast<std::uint16_t>(got.count);
+  file.next = 0;
+  return true;
+}
+
 // Hands out the next byte of the data, reading the next block when the buffer is used up;
 // kEnd at the end of the data, which a byte 26 ends as well as the physical end.
 int takeByte(Host& host, InputFile& file, CodeLocation where) {
   if (file.endReached) return kEnd;
-  if (file.next == file.count) {
-    const HostTransfer got = host.read(file.handle, std::span<char>(file.buffer));
-    if (!got.status.ok()) readRefused(host, got.status, where);
-    if (got.count == 0) {
-      file.endReached = true;
-      return kEnd;
-    }
-    file.count = static_cast<std::uint16_t>(got.count);
-    file.next = 0;
-  }
+  if (!fillBuffer(host, file, where)) return kEnd;
   const auto byte = static_cast<unsigned char>(file.buffer[file.next++]);
   if (byte == kEndOfData) {
     --file.next;
@@ -62,6 +69,32 @@ int takeByte(Host& host, InputFile& file, CodeLocation where) {
     return kEnd;
   }
   return byte;
+}
+
+bool isSpecial(unsigned char b) { return b == '\r' || b == '\n' || b == 0 || b == kEndOfData; }
+
+// The index of the first byte from `from` on that readLine must look at by itself (CR, LF,
+// 0 or 26), or `to` if there is none. Eight bytes at a time: those four are below 27, so a
+// word without any byte below 27 holds none of them.
+std::size_t plainRunEnd(const char* data, std::size_t from, std::size_t to) {
+  constexpr std::uint64_t kOnes = 0x0101010101010101;
+  constexpr std::uint64_t kHighBits = 0x8080808080808080;
+  std::size_t i = from;
+  while (i + 8 <= to) {
+    std::uint64_t word;
+    std::memcpy(&word, data + i, sizeof word);
+    if (((word - kOnes * (kEndOfData + 1)) & ~word & kHighBits) == 0) {
+      i += 8;
+      continue;
+    }
+    for (const std::size_t end = i + 8; i < end; ++i) {
+      if (isSpecial(static_cast<unsigned char>(data[i]))) return i;
+    }
+  }
+  for (; i < to; ++i) {
+    if (isSpecial(static_cast<unsigned char>(data[i]))) return i;
+  }
+  return to;
 }
 
 // Only ever right after takeByte handed the byte out, so it is still in the buffer.
@@ -111,31 +144,62 @@ std::int16_t atEndOfFile(OpenFileTable& files, std::int16_t fileNumber) {
   return 0;
 }
 
-std::string readLine(OpenFileTable& files, std::int16_t fileNumber) {
+void readLine(OpenFileTable& files, std::int16_t fileNumber, std::string& line) {
   if (fileNumber < 1 || fileNumber > 255 || !files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kReadLineNumber);
   }
   InputFile* file = files.input(fileNumber);
   if (file == nullptr) fatalStop(error::kBadFileMode, kReadLineNumber);
   Host& host = files.host();
-  int byte = takeByte(host, *file, kReadLineBlock);
-  if (byte == kEnd) fatalStop(error::kPastEndOfFile, kReadLinePastEnd);
+  if (takeByte(host, *file, kReadLineBlock) == kEnd) {
+    fatalStop(error::kPastEndOfFile, kReadLinePastEnd);
+  }
+  giveBack(*file);
 
-  std::string line;
+  line.clear();
   // A carriage return right after a line feed is data; any other carriage return ends the line.
   bool afterLineFeed = false;
-  for (;; byte = takeByte(host, *file, kReadLineBlock)) {
-    if (byte == kEnd) return line;
-    if (byte == '\r' && !afterLineFeed) {
+  const auto put = [&](const char* bytes, std::size_t n) {
+    if (n > kMaxLineLength - line.size()) fatalStop(error::kOutOfRange, kReadLineTooLong);
+    line.append(bytes, n);
+  };
+  // Runs of ordinary bytes go into the line whole; the loop stops at the others one by one.
+  while (fillBuffer(host, *file, kReadLineBlock)) {
+    const char* data = file->buffer.data();
+    const std::size_t stop = plainRunEnd(data, file->next, file->count);
+    if (stop > file->next) {
+      put(data + file->next, stop - file->next);
+      afterLineFeed = false;
+    }
+    file->next = static_cast<std::uint16_t>(stop);
+    if (stop == file->count) continue;
+
+    const auto byte = static_cast<unsigned char>(data[stop]);
+    if (byte == kEndOfData) {
+      file->endReached = true;  // the 26 stays in the buffer, never handed out
+      return;
+    }
+    ++file->next;
+    if (byte == 0) {
+      afterLineFeed = false;
+    } else if (byte == '\n') {
+      put(data + stop, 1);
+      afterLineFeed = true;
+    } else if (afterLineFeed) {  // a carriage return right after a line feed
+      put(data + stop, 1);
+      afterLineFeed = false;
+    } else {
       const int following = takeByte(host, *file, kReadLineBlock);
       if (following != kEnd && following != '\n') giveBack(*file);
-      return line;
+      return;
     }
-    afterLineFeed = byte == '\n';
-    if (byte == 0) continue;
-    if (line.size() == kMaxLineLength) fatalStop(error::kOutOfRange, kReadLineTooLong);
-    line += static_cast<char>(byte);
   }
+}
+
+std::string readLine(OpenFileTable& files, std::int16_t fileNumber) {
+  std::string line;
+  readLine(files, fileNumber, line);
+  return line;
 }
 
 void closeInputFile(OpenFileTable& files, std::int16_t fileNumber) {

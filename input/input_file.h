@@ -31,6 +31,10 @@ std::int16_t atEndOfFile(OpenFileTable& files, std::int16_t fileNumber);
 // bytes or more; block read failures 70 or 75, critical disk failures as mapDiskFailure.
 std::string readLine(OpenFileTable& files, std::int16_t fileNumber);
 
+// The same, into `line` (its old content is replaced): a reader of many lines keeps one
+// string's storage.
+void readLine(OpenFileTable& files, std::int16_t fileNumber, std::string& line);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_INPUT_INPUT_FILE_H_

@@ -1,6 +1,7 @@
 #include "input/parse_number.h"
 
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cstdint>
 #include <cstdlib>
@@ -344,12 +345,174 @@ double parseAmpersand(const std::string& s) {
   }
 }
 
+// The plain field: what nearly every field of a segment line looks like.
+struct PlainDecimal {
+  bool negative = false;
+  std::uint64_t a = 0;  // the digits as an integer: exactly the accumulator
+  int digits = 0;       // how many digits there are, leading zeros included
+  int x = 0;            // minus the number of digits after the point
+  int explicitExponent = 0;
+};
+
+constexpr int kPlainDigits = 19;
+
+bool isLeadingBlank(char c) { return c == ' ' || c == '\t' || c == '\n'; }
+
+// Digits from `p` on into a, ten times a plus each digit; the end of the digits.
+const char* takeDigits(const char* p, const char* end, std::uint64_t& a) {
+  for (; p != end; ++p) {
+    const auto digit = static_cast<unsigned char>(*p - '0');
+    if (digit > 9) break;
+    a = 10 * a + digit;
+  }
+  return p;
+}
+
+// Reads text as leading blanks, tabs or line feeds, an optional sign, at most 19 digits with
+// at most one point, an optional exponent letter with an optional sign and at least one
+// digit, and nothing else. False for every other text.
+//
+// Within that shape the working text is the text itself less the leading blanks (no two-byte
+// character, no case to fold but the exponent letter's, at most 255 characters), no blank
+// stands inside the number, no suffix follows it, and the accumulator takes every digit: a
+// 19-digit one reaches 1999000000000000 hex at its last digit at the earliest.
+bool scanPlainDecimal(std::string_view text, PlainDecimal& p) {
+  const char* s = text.data();
+  const char* const end = s + text.size();
+  while (s != end && isLeadingBlank(*s)) ++s;
+  if (end - s > static_cast<std::ptrdiff_t>(kWorkingLength)) return false;
+  if (s != end && (*s == '+' || *s == '-')) {
+    p.negative = *s == '-';
+    ++s;
+  }
+  const char* const first = s;
+  s = takeDigits(s, end, p.a);
+  p.digits = static_cast<int>(s - first);
+  if (s != end && *s == '.') {
+    const char* const fraction = ++s;
+    s = takeDigits(s, end, p.a);
+    p.x = -static_cast<int>(s - fraction);
+    p.digits -= p.x;
+  }
+  if (p.digits == 0 || p.digits > kPlainDigits) return false;
+  if (s == end) return true;
+  if (const char c = *s; c != 'E' && c != 'e' && c != 'D' && c != 'd') return false;
+  ++s;
+  bool exponentNegative = false;
+  if (s != end && (*s == '+' || *s == '-')) {
+    exponentNegative = *s == '-';
+    ++s;
+  }
+  if (s == end) return false;
+  for (; s != end; ++s) {
+    const auto digit = static_cast<unsigned char>(*s - '0');
+    if (digit > 9) return false;
+    p.explicitExponent = std::min(10 * p.explicitExponent + digit, kExplicitExponentLimit);
+  }
+  if (exponentNegative) p.explicitExponent = -p.explicitExponent;
+  return true;
+}
+
+constexpr std::uint64_t kTwoTo53 = std::uint64_t{1} << 53;
+
+// 10^k for k = 0 to 19, all that 64 bits hold; 5^k for k = 0 to 22, all below 2^53.
+constexpr std::array<std::uint64_t, 20> kPowersOf10 = [] {
+  std::array<std::uint64_t, 20> t{};
+  std::uint64_t v = 1;
+  for (std::uint64_t& e : t) {
+    e = v;
+    v *= 10;
+  }
+  return t;
+}();
+constexpr std::array<std::uint64_t, 23> kPowersOf5 = [] {
+  std::array<std::uint64_t, 23> t{};
+  std::uint64_t v = 1;
+  for (std::uint64_t& e : t) {
+    e = v;
+    v *= 5;
+  }
+  return t;
+}();
+
+// The value a x 10^t when it is a double (53 significant bits or fewer) that needs no
+// scaling; false otherwise.
+//
+// For such a value the general conversion gives that double itself: its extended form has
+// eleven zero bits below the 53 kept, the at most nine table products and the table entries
+// each differ from the exact by at most half a unit of 64 bits, and so m stays within some
+// twenty units of 64 bits of the exact, far inside the 1024 units that would change the
+// rounding to 53 bits.
+bool exactDouble(std::uint64_t a, int t, double& value) {
+  if (a > kTwoTo53) return false;
+  if (t >= 0) {
+    if (t >= static_cast<int>(kPowersOf10.size())) return false;
+    std::uint64_t v;
+    if (__builtin_mul_overflow(a, kPowersOf10[static_cast<std::size_t>(t)], &v) || v > kTwoTo53) {
+      return false;
+    }
+    value = static_cast<double>(v);
+    return true;
+  }
+  if (-t >= static_cast<int>(kPowersOf5.size())) return false;
+  // a / 10^-t = (a / 5^-t) / 2^-t, exact when 5^-t divides a.
+  const std::uint64_t five = kPowersOf5[static_cast<std::size_t>(-t)];
+  if (a % five != 0) return false;
+  const double twoToT = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + t) << 52);
+  value = static_cast<double>(a / five) * twoToT;
+  return true;
+}
+
+// The number of decimal digits of a > 0.
+int significantDigits(std::uint64_t a) {
+  int n = 1;
+  while (n < static_cast<int>(kPowersOf10.size()) &&
+         a >= kPowersOf10[static_cast<std::size_t>(n)]) {
+    ++n;
+  }
+  return n;
+}
+
+// convertDecimal for a plain field, with the scaling loops replaced by their outcome.
+double convertPlain(const PlainDecimal& p) {
+  if (p.a == 0) return 0.0;
+  double magnitude;
+  if (!exactDouble(p.a, p.explicitExponent + p.x, magnitude)) {
+    // Scale up to the least a x 10^k at or above 1999000000000000 hex: with n digits from
+    // its first nonzero one, a x 10^(19 - n) has 19 and is below it at most by a factor 10.
+    int k = kPlainDigits - significantDigits(p.a);
+    std::uint64_t scaled = p.a * kPowersOf10[static_cast<std::size_t>(k)];
+    if (scaled < kAccumulatorFull) {
+      scaled *= 10;
+      ++k;
+    }
+    const int shift = std::countl_zero(scaled);
+    Extended value{scaled << shift, 64 - shift};
+    const int d = p.explicitExponent + p.x - k;
+    if (d > kDecimalExponentLimit) fatalStop(error::kOverflow, kExponentTooLarge);
+    if (d < -kDecimalExponentLimit) return 0.0;
+    const int m = std::abs(d);
+    for (int j = 0; j < kPowerOfTenSteps; ++j) {
+      if ((m >> j & 1) == 0) continue;
+      value = multiply(value, d > 0 ? kPowersOfTen[j] : kNegativePowersOfTen[j]);
+    }
+    magnitude = toDouble(value);
+  }
+  return (p.negative && magnitude != 0.0) ? -magnitude : magnitude;
+}
+
 }  // namespace
 
-double parseNumber(std::string_view text) {
+double parseNumberFull(std::string_view text) {
   const std::string work = workingText(text);
   if (!work.empty() && work[0] == '&') return parseAmpersand(work);
   return parseDecimal(work);
+}
+
+double parseNumber(std::string_view text) {
+  PlainDecimal plain;
+  if (scanPlainDecimal(text, plain)) return convertPlain(plain);
+  return parseNumberFull(text);
 }
 
 }  // namespace meridot

@@ -1,6 +1,7 @@
 #include "input/segment_file_reader.h"
 
 #include <string>
+#include <string_view>
 #include <utility>
 
 #include "frame/code_location.h"
@@ -31,7 +32,7 @@ std::int16_t handOver(Single x) { return integerFromSingle(x); }
 
 // A field's value, stored in single precision. The point is named again for the store, since
 // the conversion may have named points of its own.
-Single fieldValue(const std::string& text, CodeLocation where) {
+Single fieldValue(std::string_view text, CodeLocation where) {
   const double value = parseNumber(text);
   setArithmeticCallPoint(where);
   return singleFromDouble(value);
@@ -49,12 +50,13 @@ void readSegmentFile(Program& program) {
   openInputFile(files, kSegmentFileName, handOver(fileNumber));
   table.segmentCount = 0;
 
+  std::string line;  // one string for every line: its storage is kept from line to line
   for (;;) {
     setArithmeticCallPoint(kFileNumber);
     if (atEndOfFile(files, handOver(fileNumber)) != 0) break;
     setArithmeticCallPoint(kFileNumber);
-    const std::string line = readLine(files, handOver(fileNumber));
-    if (!textEquals(leftPart(line, 1), " ")) continue;
+    readLine(files, handOver(fileNumber), line);
+    if (!textEquals(leftPartView(line, 1), " ")) continue;
     const std::int16_t k = table.append(kAppend);
 
     // The second, third and fourth blank; each search starts one past the blank before.
@@ -68,13 +70,13 @@ void readSegmentFile(Program& program) {
     // Each field with the blank in front of it, the first one from the line's leading blank.
     // A line with fewer than four blanks gives a negative length here, and substring stops.
     setArithmeticCallPoint(kFieldX1);
-    a.x1 = fieldValue(substring(line, 1, handOver(p1 + kMinusOne)), kFieldX1);
+    a.x1 = fieldValue(substringView(line, 1, handOver(p1 + kMinusOne)), kFieldX1);
     setArithmeticCallPoint(kFieldY1);
-    a.y1 = fieldValue(substring(line, handOver(p1), handOver(p2 - p1)), kFieldY1);
+    a.y1 = fieldValue(substringView(line, handOver(p1), handOver(p2 - p1)), kFieldY1);
     setArithmeticCallPoint(kFieldX2);
-    a.x2 = fieldValue(substring(line, handOver(p2), handOver(p3 - p2)), kFieldX2);
+    a.x2 = fieldValue(substringView(line, handOver(p2), handOver(p3 - p2)), kFieldX2);
     setArithmeticCallPoint(kFieldY2);
-    a.y2 = fieldValue(substring(line, handOver(p3), 32767), kFieldY2);
+    a.y2 = fieldValue(substringView(line, handOver(p3), 32767), kFieldY2);
 
     // A segment that is not vertical ends up with x1 < x2; a vertical one is turned round,
     // whatever its y values.

@@ -14,10 +14,12 @@ constexpr CodeLocation kSubstringStart{code_segment::kTextOperations, 4};
 
 }  // namespace
 
-std::string leftPart(std::string_view s, std::int16_t n) {
+std::string_view leftPartView(std::string_view s, std::int16_t n) {
   if (n < 0) fatalStop(error::kOutOfRange, kLeftPartLength);
-  return std::string(s.substr(0, static_cast<std::size_t>(n)));
+  return s.substr(0, static_cast<std::size_t>(n));
 }
+
+std::string leftPart(std::string_view s, std::int16_t n) { return std::string(leftPartView(s, n)); }
 
 bool textEquals(std::string_view a, std::string_view b) { return a == b; }
 
@@ -31,12 +33,16 @@ std::int16_t findText(std::int16_t start, std::string_view s, std::string_view p
   return found == std::string_view::npos ? 0 : static_cast<std::int16_t>(found + 1);
 }
 
-std::string substring(std::string_view s, std::int16_t p, std::int16_t n) {
+std::string_view substringView(std::string_view s, std::int16_t p, std::int16_t n) {
   if (n < 0) fatalStop(error::kOutOfRange, kSubstringLength);
   if (p < 1) fatalStop(error::kOutOfRange, kSubstringStart);
   const auto from = static_cast<std::size_t>(p - 1);
-  if (from >= s.size()) return std::string();
-  return std::string(s.substr(from, static_cast<std::size_t>(n)));
+  if (from >= s.size()) return {};
+  return s.substr(from, static_cast<std::size_t>(n));
+}
+
+std::string substring(std::string_view s, std::int16_t p, std::int16_t n) {
+  return std::string(substringView(s, p, n));
 }
 
 }  // namespace meridot

@@ -27,6 +27,11 @@ std::int16_t findText(std::int16_t start, std::string_view s, std::string_view p
 // Error 5 when n < 0 (tested first) or p < 1.
 std::string substring(std::string_view s, std::int16_t p, std::int16_t n);
 
+// leftPart and substring as views into s, with the same checks and stops: for a caller that
+// only reads the result while s lives.
+std::string_view leftPartView(std::string_view s, std::int16_t n);
+std::string_view substringView(std::string_view s, std::int16_t p, std::int16_t n);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_INPUT_TEXT_OPERATIONS_H_

@@ -2,7 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <optional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -403,6 +406,132 @@ TEST(OpenInputFile, RealHost) {
     EXPECT_EQ(run.program.files.input(1)->path, cwd + "/KVN_TEMP.TXT");
     closeFile(run.program.files, 1);
   }
+}
+
+// The lines of `content` read one byte at a time straight from the rules: the data ends at the
+// first byte 26; a CR ends a line unless a LF came right before it, and takes one LF after it
+// along; bytes 0 vanish. `tooLong` is set, and the lines before it kept, when a line reaches
+// 32767 bytes.
+Lines referenceLines(const std::string& content, bool& tooLong) {
+  const std::string data = content.substr(0, content.find('\x1a'));
+  Lines lines;
+  tooLong = false;
+  std::size_t i = 0;
+  while (i < data.size()) {
+    std::string line;
+    char previous = 0;
+    while (i < data.size()) {
+      const char c = data[i++];
+      if (c == '\r' && previous != '\n') {
+        if (i < data.size() && data[i] == '\n') ++i;
+        break;
+      }
+      previous = c;
+      if (c == '\0') continue;
+      if (line.size() == 32766) {
+        tooLong = true;
+        return lines;
+      }
+      line += c;
+    }
+    lines.push_back(line);
+  }
+  return lines;
+}
+
+// Random files of line ends, bytes 0, bytes 26, blanks and letters, with runs long enough to
+// cross one or more 512-byte blocks and now and then a line too long.
+class LineFileGenerator {
+ public:
+  std::string next() {
+    std::string s;
+    const int pieces = pick(1, 40);
+    for (int i = 0; i < pieces; ++i) {
+      switch (pick(0, 19)) {
+        case 0:
+          s.append(static_cast<std::size_t>(pick(1, 1200)), pick(0, 1) ? 'a' : ' ');
+          break;
+        case 1: {  // up to just before or past the next block boundary
+          const int n = 512 - static_cast<int>(s.size() % 512) + pick(-3, 1);
+          s.append(static_cast<std::size_t>(std::max(n, 0)), 'a');
+          break;
+        }
+        case 2:
+          if (pick(0, 199) == 0) s.append(static_cast<std::size_t>(pick(32760, 32800)), 'a');
+          break;
+        case 3:
+          if (pick(0, 9) == 0) s += '\x1a';
+          break;
+        default: {
+          static const char kBytes[] = {'\r', '\n', '\0', ' ', 'a'};
+          const int n = pick(1, 6);
+          for (int k = 0; k < n; ++k) s += kBytes[pick(0, 4)];
+        }
+      }
+    }
+    return s;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+  std::mt19937 random_{7};
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kLineFiles = 3000;
+#else
+constexpr int kLineFiles = 30000;
+#endif
+
+TEST(ReadLine, RandomFilesReadAsByteByByte) {
+  LineFileGenerator generator;
+  int tooLongFiles = 0, differences = 0;
+  for (int i = 0; i < kLineFiles && differences < 10; ++i) {
+    const std::string content = generator.next();
+    bool tooLong = false;
+    const Lines expected = referenceLines(content, tooLong);
+
+    testing::FakeRun run;
+    run.host.files["IN.TXT"] = content;
+    OpenFileTable& files = run.program.files;
+    Lines lines;
+    // Every other file through the form that reuses one string, left longer than the next line.
+    const bool reuse = i % 2 == 0;
+    const auto status = run.exitStatusOf([&] {
+      openInputFile(files, "IN.TXT", 1);
+      std::string line(40000, 'q');
+      while (atEndOfFile(files, 1) == 0) {
+        if (reuse) {
+          readLine(files, 1, line);
+          lines.push_back(line);
+        } else {
+          lines.push_back(readLine(files, 1));
+        }
+      }
+      closeFile(files, 1);
+    });
+    const bool same =
+        lines == expected && status == (tooLong ? std::optional<int>(5) : std::nullopt);
+    if (!same) {
+      ++differences;
+      ADD_FAILURE() << "file " << i << " of " << content.size() << " bytes: " << lines.size()
+                    << " lines against " << expected.size() << ", status "
+                    << (status ? *status : 0);
+      continue;
+    }
+    if (tooLong) {
+      ++tooLongFiles;
+      EXPECT_EQ(run.host.console, errorReport(5, {code_segment::kInputFile, 10}));
+      continue;
+    }
+    // One read per 512-byte block up to the end of the data, each asking for a whole block;
+    // at the physical end one more that gives nothing.
+    const std::size_t end = content.find('\x1a');
+    const std::size_t reads =
+        end == std::string::npos ? (content.size() + 511) / 512 + 1 : end / 512 + 1;
+    EXPECT_EQ(run.host.readSizes, std::vector<std::size_t>(reads, 512)) << "file " << i;
+  }
+  EXPECT_GT(tooLongFiles, 0);
 }
 
 }  // namespace

@@ -530,3 +530,195 @@ TEST(ParseNumber, MatchesTheExactModelAndIsWithinOneUnitOfTheNearest) {
 
 }  // namespace
 }  // namespace meridot
+
+namespace meridot {
+namespace {
+
+// What one conversion did: the value's bits, or the stop with its report.
+struct Outcome {
+  std::optional<int> status;
+  std::string report;
+  std::uint64_t bits = 0;
+  bool operator==(const Outcome&) const = default;
+};
+
+// Texts of the plain field shape and just past it: blanks in front, a sign, leading zeros,
+// up to 21 significant digits with the point anywhere, an exponent of any size, and now and
+// then a byte after the number that leaves the shape.
+class PlainFieldGenerator {
+ public:
+  std::string next() {
+    std::string s;
+    const int blanks = pick(0, 9) < 7 ? 1 : pick(0, 3);
+    for (int i = 0; i < blanks; ++i) s += " \t\n"[pick(0, 9) < 8 ? 0 : pick(1, 2)];
+    if (const int sign = pick(0, 3); sign < 2) s += "+-"[sign];
+
+    std::string digits;
+    const int zeros = pick(0, 9) < 6 ? 0 : pick(1, 22);
+    digits.append(static_cast<std::size_t>(zeros), '0');
+    digits += significantDigits();
+    if (pick(0, 1) == 0) {
+      const auto at = static_cast<std::size_t>(pick(0, static_cast<int>(digits.size())));
+      digits.insert(at, 1, '.');
+    }
+    s += digits;
+
+    if (pick(0, 2) > 0) {
+      s += "EeDd"[pick(0, 3)];
+      if (const int sign = pick(0, 2); sign < 2) s += "+-"[sign];
+      s += exponentDigits(static_cast<int>(digits.size()));
+    }
+    if (pick(0, 49) == 0) s += " 7#%&.E\r"[pick(0, 7)];
+    return s;
+  }
+
+ private:
+  int pick(int low, int high) { return std::uniform_int_distribution<int>(low, high)(random_); }
+
+  std::string randomDigits(int n) {
+    std::string s;
+    for (int i = 0; i < n; ++i) s += static_cast<char>('0' + pick(i == 0 ? 1 : 0, 9));
+    return s;
+  }
+
+  // The digits from the first nonzero one: random lengths around the 19/20 border, the
+  // accumulator limit and its neighbours, the largest 19- and 20-digit numbers, numbers near
+  // 2^53, small ones and multiples of powers of five (whose quotients are exact doubles).
+  std::string significantDigits() {
+    switch (pick(0, 9)) {
+      case 0: {
+        static const char* const kBorders[] = {
+            "1844505522384928767",  "1844505522384928768", "1844505522384928769",
+            "18445055223849287680", "1844505522384928768", "9999999999999999999",
+            "99999999999999999999", "1000000000000000000", "10000000000000000000",
+            "9007199254740991",     "9007199254740992",    "9007199254740993",
+            "18014398509481984",    "4503599627370496",    "1",
+        };
+        return kBorders[pick(0, std::size(kBorders) - 1)];
+      }
+      case 1:
+      case 2: {
+        std::uint64_t v = static_cast<std::uint64_t>(pick(1, 1 << 20));
+        for (int k = pick(0, 22); k > 0 && v < (std::uint64_t{1} << 53) / 5; --k) v *= 5;
+        return std::to_string(v);
+      }
+      case 3:
+        return randomDigits(pick(18, 21));
+      default:
+        return randomDigits(pick(1, 19));
+    }
+  }
+
+  // Exponents that put the decimal exponent near the +-400 limits, near the ends of the double
+  // range, near zero, and at the held maximum 32767; with leading zeros now and then.
+  std::string exponentDigits(int mantissaLength) {
+    int e = 0;
+    // Most of the large ones end in a stop, which costs a fresh run: they are kept rarer.
+    switch (pick(0, 99)) {
+      case 0:
+      case 1:
+        e = 400 + pick(-25, 25) + (pick(0, 1) ? mantissaLength : 0);
+        break;
+      case 2:
+      case 3:
+        e = 308 + pick(-20, 20);
+        break;
+      case 4:
+      case 5:
+        e = 324 + pick(-20, 20);
+        break;
+      case 6:
+        e = pick(0, 1) ? 32767 + pick(-2, 2) : pick(32768, 999999);
+        break;
+      default:
+        e = pick(0, 40);
+        break;
+    }
+    std::string s(pick(0, 9) == 0 ? static_cast<std::size_t>(pick(1, 3)) : 0u, '0');
+    return s + std::to_string(e);
+  }
+
+  std::mt19937_64 random_{20240601};
+};
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr int kPlainCases = 50000;
+#else
+constexpr int kPlainCases = 2000000;
+#endif
+
+TEST(ParseNumber, PlainFieldsGiveWhatTheFullConversionGives) {
+  const std::vector<std::string> texts = {
+      " 1844505522384928767",
+      " 1844505522384928768",
+      " 18445055223849287681",
+      " 9999999999999999999",
+      " 99999999999999999999",
+      " -9007199254740993",
+      " 0000000000000000000000001.5",
+      " 1.",
+      " .1",
+      " 1E400",
+      " .1E401",
+      " 10E399",
+      " 1E-400",
+      " 1E-401",
+      " 10E-401",
+      " 1.7976931348623157E308",
+      " 1.7976931348623159E308",
+      " 2.2250738585072014E-308",
+      " 2.2250738585072011E-308",
+      " 4.9E-324",
+      " 0E99999",
+      " 1E99999",
+      " 1E-99999",
+      " -0",
+      " 0.000",
+      " 5E-1",
+      " 2.384185791015625E-7",
+      " 1e22",
+      " 1d-22",
+      "\t\n 12",
+      " " + std::string(254, '1'),
+      " " + std::string(255, '1'),
+      std::string(254, '0') + "1",
+      std::string(255, '0') + "1",
+  };
+  PlainFieldGenerator generator;
+
+  int stops = 0, zeros = 0, differences = 0;
+  std::optional<testing::FakeRun> run;
+  run.emplace();
+  for (std::size_t i = 0; i < texts.size() + kPlainCases; ++i) {
+    const std::string text = i < texts.size() ? texts[i] : generator.next();
+    // One run serves every conversion that ends normally; after a stop the other conversion
+    // gets a fresh run, and the two reports are compared with the values.
+    Outcome fast, full;
+    double value = 0;
+    fast.status = run->exitStatusOf([&] { value = parseNumber(text); });
+    fast.bits = fast.status ? 0 : bitsOf(value);
+    if (fast.status) {
+      fast.report = run->host.console;
+      run.emplace();
+    }
+    full.status = run->exitStatusOf([&] { value = parseNumberFull(text); });
+    full.bits = full.status ? 0 : bitsOf(value);
+    if (full.status) {
+      full.report = run->host.console;
+      run.emplace();
+    }
+    if (fast.status) ++stops;
+    if (!fast.status && value == 0) ++zeros;
+    if (fast == full) continue;
+    ADD_FAILURE() << "\"" << text << "\": " << (fast.status ? *fast.status : 0) << " "
+                  << hex(fast.bits) << " against " << (full.status ? *full.status : 0) << " "
+                  << hex(full.bits);
+    if (++differences >= 10) break;
+  }
+  // The fields reach the stops and the zeros at the range ends, not only ordinary values.
+  EXPECT_GT(stops, 0);
+  EXPECT_GT(zeros, 0);
+}
+
+}  // namespace
+}  // namespace meridot
