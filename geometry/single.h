@@ -22,6 +22,7 @@
 #define MERIDOT_GEOMETRY_SINGLE_H_
 
 #include <bit>
+#include <cmath>
 #include <cstdint>
 
 namespace meridot {
@@ -46,10 +47,10 @@ class Single {
 
   constexpr Single operator-() const { return isZero() ? Single() : Single(bits_ ^ 0x80000000u); }
 
-  friend Single operator+(Single a, Single b);
+  friend inline Single operator+(Single a, Single b);
   friend Single operator-(Single a, Single b) { return a + (-b); }
-  friend Single operator*(Single a, Single b);
-  friend Single operator/(Single a, Single b);
+  friend inline Single operator*(Single a, Single b);
+  friend inline Single operator/(Single a, Single b);
 
   // Exact comparisons of the values; all zeros are equal.
   friend constexpr bool operator==(Single a, Single b) { return a.toFloat() == b.toFloat(); }
@@ -72,11 +73,86 @@ class Single {
 Single singleFromDouble(double d);
 
 // The store of a 16-bit integer: exact.
-Single singleFromInteger(std::int16_t i);
+inline Single singleFromInteger(std::int16_t i) { return Single::fromFloat(static_cast<float>(i)); }
 
 // The hand-over of a single-precision value as a 16-bit integer: rounded to nearest, ties to
 // even; error 6 outside -32768..32767.
-std::int16_t integerFromSingle(Single x);
+inline std::int16_t integerFromSingle(Single x);
+
+// The operations are inline, since the geometry and the reader spend their time in them; the
+// failures leave through these two, which go to the fatal stop at the current call point.
+namespace single_failure {
+[[noreturn]] void overflow();
+[[noreturn]] void divisionByZero();
+
+// 2^128 - 2^103: halfway between the largest value and 2^128, so every exact result of this
+// magnitude or more rounds to 2^128 (the tie goes to the even 2^128) and overflows.
+inline constexpr double kOverflowThreshold = 0x1.ffffffp127;
+inline constexpr double kSmallestNormal = 0x1p-126;
+
+// The one exit of every operation: r is the exact result, or a double rounding of it that
+// lies on the same side of every halfway point between singles (quotients), and is at
+// least 2^-126 in magnitude. Overflow is decided on r itself, never on an infinity, so the
+// answer does not depend on the precision the compiler evaluates floats in; the conversion
+// is then in range and rounds once.
+inline Single roundAndPack(double r) {
+  if (std::fabs(r) >= kOverflowThreshold) overflow();
+  return Single::fromFloat(static_cast<float>(r));
+}
+}  // namespace single_failure
+
+inline Single operator+(Single a, Single b) {
+  if (a.isZero()) return b.isZero() ? Single() : b;
+  if (b.isZero()) return a;
+  const int ea = static_cast<int>(a.exponentField());
+  const int eb = static_cast<int>(b.exponentField());
+  if (ea - eb > 24) return a;
+  if (eb - ea > 24) return b;
+  // With exponents at most 24 apart the sum needs at most 49 bits: exact in double.
+  const double exact = a.toDouble() + b.toDouble();
+  if (std::fabs(exact) < single_failure::kSmallestNormal) return Single();  // zero included
+  return single_failure::roundAndPack(exact);
+}
+
+inline Single operator*(Single a, Single b) {
+  if (a.isZero() || b.isZero()) return Single();
+  // Two 24-bit significands: the product is exact in double.
+  const double exact = a.toDouble() * b.toDouble();
+  if (std::fabs(exact) < single_failure::kSmallestNormal) return Single();
+  return single_failure::roundAndPack(exact);
+}
+
+inline Single operator/(Single a, Single b) {
+  if (b.isZero()) single_failure::divisionByZero();
+  if (a.isZero()) return Single();
+  // The exact quotient lies below 2^-126 exactly when |a| < 2^-126 * |b|; both sides are
+  // exact in double.
+  if (std::fabs(a.toDouble()) < single_failure::kSmallestNormal * std::fabs(b.toDouble())) {
+    return Single();
+  }
+  // A quotient of 24-bit significands is never a halfway point between singles and lies
+  // more than 2^-50 of its magnitude away from each, far more than the rounding to double
+  // (or to a wider format) moves it; so rounding that double to single, and comparing it
+  // with the overflow threshold, gives what the exact quotient would.
+  return single_failure::roundAndPack(a.toDouble() / b.toDouble());
+}
+
+inline std::int16_t integerFromSingle(Single x) {
+  // Rounded on the bits, so no floating-point mode or precision takes part. The value is
+  // (2^23 + fraction) * 2^(e - 150).
+  const std::uint32_t e = x.exponentField();
+  if (e < 126) return 0;                    // below 0.5, zeros included
+  if (e > 142) single_failure::overflow();  // 65536 or more
+  const std::uint32_t significand = x.fractionField() | 0x800000u;
+  const std::uint32_t shift = 150 - e;  // 8 to 24
+  const std::uint32_t half = 1u << (shift - 1);
+  const std::uint32_t rest = significand & ((1u << shift) - 1);
+  std::int32_t rounded = static_cast<std::int32_t>(significand >> shift);
+  if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
+  if (x.signBit()) rounded = -rounded;
+  if (rounded < -32768 || rounded > 32767) single_failure::overflow();
+  return static_cast<std::int16_t>(rounded);
+}
 
 }  // namespace meridot
 
