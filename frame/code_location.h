@@ -40,8 +40,11 @@ inline constexpr std::uint16_t kOpenFileTable = 0x0430;    // closing and the ta
 // Arithmetic of the number model cannot be handed a call point (its operators take two
 // operands), so the code that computes names the point it is at before it computes, and a
 // failing operation reports that point. Cheap: one store.
-void setArithmeticCallPoint(CodeLocation where);
-CodeLocation arithmeticCallPoint();
+namespace detail {
+inline CodeLocation gArithmeticCallPoint{code_segment::kSingle, 0};
+}
+inline void setArithmeticCallPoint(CodeLocation where) { detail::gArithmeticCallPoint = where; }
+inline CodeLocation arithmeticCallPoint() { return detail::gArithmeticCallPoint; }
 
 }  // namespace meridot
 

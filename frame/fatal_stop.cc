@@ -10,7 +10,6 @@ namespace meridot {
 namespace {
 
 Program* gActive = nullptr;
-CodeLocation gArithmeticCallPoint{code_segment::kSingle, 0};
 
 // Thrown by a fatal stop that begins while another is closing the files: its report is
 // written, and the outer stop goes on closing.
@@ -87,8 +86,6 @@ void closeAllFilesInStop(OpenFileTable& files) {
 
 }  // namespace
 
-void setArithmeticCallPoint(CodeLocation where) { gArithmeticCallPoint = where; }
-CodeLocation arithmeticCallPoint() { return gArithmeticCallPoint; }
 
 Program& activeProgram() { return *gActive; }
 
@@ -152,7 +149,7 @@ void fatalStop(ErrorNumber n, CodeLocation where) {
   endProcess(host, stop.firstError);
 }
 
-void raiseArithmeticFailure(ErrorNumber n) { fatalStop(n, gArithmeticCallPoint); }
+void raiseArithmeticFailure(ErrorNumber n) { fatalStop(n, arithmeticCallPoint()); }
 
 void normalEnd() {
   Program& program = activeProgram();
