@@ -14,6 +14,7 @@
 #include "exact_single.h"
 #include "program_fixture.h"
 #include "segment_list.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
@@ -252,11 +253,7 @@ std::string describe(const WorkSegment& a, const WorkSegment& b) {
 }
 
 // The rational model is slow under the sanitizers: a tenth of the pairs there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kRandomPairs = 2000;
-#else
-constexpr int kRandomPairs = 20000;
-#endif
+constexpr int kRandomPairs = testing::kSanitizedBuild ? 2000 : 20000;
 
 TEST(ClassifyPair, AgreesWithTheRationalModelOnRandomPairs) {
   PairSource source(20240611);

@@ -12,6 +12,7 @@
 #include "frame/fatal_stop.h"
 #include "program_fixture.h"
 #include "real_files_host.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
@@ -477,11 +478,7 @@ class LineFileGenerator {
   std::mt19937 random_{7};
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kLineFiles = 3000;
-#else
-constexpr int kLineFiles = 30000;
-#endif
+constexpr int kLineFiles = testing::kSanitizedBuild ? 3000 : 30000;
 
 TEST(ReadLine, RandomFilesReadAsByteByByte) {
   LineFileGenerator generator;

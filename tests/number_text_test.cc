@@ -14,21 +14,12 @@
 #include <vector>
 
 #include "program_fixture.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testing::kSanitizedBuild;
 
 Single single(float f) { return Single::fromFloat(f); }
 

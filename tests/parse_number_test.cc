@@ -16,6 +16,7 @@
 
 #include "exact_extended.h"
 #include "program_fixture.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
@@ -474,11 +475,7 @@ TEST(ParseNumber, OnlyTheFirst255CharactersCount) {
   expectErrors({{std::string(253, '1') + ".%", 13}});
 }
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kModelCases = 20000;
-#else
-constexpr int kModelCases = 200000;
-#endif
+constexpr int kModelCases = testing::kSanitizedBuild ? 20000 : 200000;
 
 TEST(ParseNumber, MatchesTheExactModelAndIsWithinOneUnitOfTheNearest) {
   DecimalGenerator generator;
@@ -641,11 +638,7 @@ class PlainFieldGenerator {
   std::mt19937_64 random_{20240601};
 };
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kPlainCases = 50000;
-#else
-constexpr int kPlainCases = 2000000;
-#endif
+constexpr int kPlainCases = testing::kSanitizedBuild ? 50000 : 2000000;
 
 TEST(ParseNumber, PlainFieldsGiveWhatTheFullConversionGives) {
   const std::vector<std::string> texts = {

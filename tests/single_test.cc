@@ -20,24 +20,19 @@
 #include "frame/code_location.h"
 #include "frame/program.h"
 #include "program_fixture.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
 
 // The random runs are sized for an optimised build; a sanitizer or unoptimised build runs a
 // sixteenth of them.
-#if defined(__SANITIZE_ADDRESS__)
-#define MERIDOT_SANITIZED_TEST 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer) || __has_feature(undefined_behavior_sanitizer)
-#define MERIDOT_SANITIZED_TEST 1
-#endif
-#endif
-#if defined(MERIDOT_SANITIZED_TEST) || !defined(__OPTIMIZE__)
-constexpr int kScale = 16;
+#if defined(__OPTIMIZE__)
+constexpr bool kOptimized = true;
 #else
-constexpr int kScale = 1;
+constexpr bool kOptimized = false;
 #endif
+constexpr int kScale = testing::kSanitizedBuild || !kOptimized ? 16 : 1;
 
 constexpr std::uint32_t kSignBit = 0x80000000u;
 

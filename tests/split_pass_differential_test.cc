@@ -16,21 +16,12 @@
 #include "frame/code_location.h"
 #include "geometry/split_pass.h"
 #include "program_fixture.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
-constexpr bool kSanitized = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool kSanitized = true;
-#else
-constexpr bool kSanitized = false;
-#endif
-#else
-constexpr bool kSanitized = false;
-#endif
+constexpr bool kSanitized = testing::kSanitizedBuild;
 
 using Bits = std::array<std::uint32_t, 4>;  // x1, y1, x2, y2
 

@@ -12,6 +12,7 @@
 
 #include "program_fixture.h"
 #include "segment_list.h"
+#include "sanitized_build.h"
 
 namespace meridot {
 namespace {
@@ -275,11 +276,7 @@ std::string describe(const std::vector<Seg>& segs) {
 }
 
 // The rational noding is slow under the sanitizers: a tenth of the sets there.
-#if defined(__SANITIZE_ADDRESS__)
-constexpr int kGridSets = 300;
-#else
-constexpr int kGridSets = 3000;
-#endif
+constexpr int kGridSets = testing::kSanitizedBuild ? 300 : 3000;
 
 TEST(SplitAll, PiecesAreTheExactNodingOnAGrid) {
   GridSource source(7);
