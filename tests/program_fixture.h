@@ -11,20 +11,24 @@
 
 namespace meridot::testing {
 
+// Runs `body`; the exit status if the run ended inside it (fatal stop or normal end),
+// nullopt if `body` returned.
+inline std::optional<int> exitStatusOf(const std::function<void()>& body) {
+  try {
+    body();
+  } catch (const HostExit& exit) {
+    return exit.status;
+  }
+  return std::nullopt;
+}
+
 struct FakeRun {
   FakeHost host;
   Program program{host};
   ActiveProgram active{program};
 
-  // Runs `body`; the exit status if the run ended inside it (fatal stop or normal end),
-  // nullopt if `body` returned.
   std::optional<int> exitStatusOf(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const HostExit& exit) {
-      return exit.status;
-    }
-    return std::nullopt;
+    return testing::exitStatusOf(body);
   }
 };
 

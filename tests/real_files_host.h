@@ -17,6 +17,7 @@
 #include "frame/program.h"
 #include "host/fake_host.h"
 #include "host/posix_host.h"
+#include "program_fixture.h"
 
 namespace meridot::testing {
 
@@ -92,12 +93,7 @@ struct RealFilesRun {
   ActiveProgram active{program};
 
   std::optional<int> exitStatusOf(const std::function<void()>& body) {
-    try {
-      body();
-    } catch (const HostExit& exit) {
-      return exit.status;
-    }
-    return std::nullopt;
+    return testing::exitStatusOf(body);
   }
 };
 
