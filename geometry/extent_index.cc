@@ -1,6 +1,7 @@
 #include "geometry/extent_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace meridot {
@@ -54,8 +55,59 @@ void ExtentIndex::build() {
     cells += s * s;
     if (s == 1) break;
   }
-  heads_.assign(static_cast<std::size_t>(cells), 0);
+  findHubs();
+  hubFirst_ = cells;
+  heads_.assign(static_cast<std::size_t>(cells) + hubs_.size(), 0);
   for (int k = 1; k <= indexed_; ++k) place(k);
+}
+
+namespace {
+
+// A hash of a point, the same for all points equal in value (+0 for -0).
+std::uint32_t pointHash(float x, float y) {
+  const std::uint64_t key = (std::uint64_t{std::bit_cast<std::uint32_t>(x + 0.0f)} << 32) |
+                            std::bit_cast<std::uint32_t>(y + 0.0f);
+  return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+}
+
+}  // namespace
+
+void ExtentIndex::findHubs() {
+  hubs_.clear();
+  // End points counted by their hash in a table of about four slots per end point; points of
+  // one hash share a count, so now and then a point with fewer ends becomes a hub too, which
+  // costs a list to walk and nothing else.
+  std::size_t slots = 1;
+  while (slots < 4 * static_cast<std::size_t>(indexed_)) slots *= 2;
+  std::vector<std::uint8_t> counts(slots, 0);
+  for (int k = 1; k <= indexed_; ++k) {
+    if (!withinSharedEndBound(nodes_[k].extent)) continue;
+    const float ends[2][2] = {{table_.x1[k].toFloat(), table_.y1[k].toFloat()},
+                              {table_.x2[k].toFloat(), table_.y2[k].toFloat()}};
+    for (const auto& p : ends) {
+      std::uint8_t& count = counts[pointHash(p[0], p[1]) & (slots - 1)];
+      if (count < kHubMembers) {
+        ++count;
+        continue;
+      }
+      if (static_cast<int>(hubs_.size()) < kMostHubs && hubAt(p[0], p[1]) < 0) {
+        hubs_.push_back({p[0], p[1], {p[0], p[0], p[1], p[1]}});
+      }
+    }
+  }
+}
+
+int ExtentIndex::hubAt(float x, float y) const {
+  for (std::size_t h = 0; h < hubs_.size(); ++h) {
+    if (hubs_[h].x == x && hubs_[h].y == y) return static_cast<int>(h);
+  }
+  return -1;
+}
+
+int ExtentIndex::hubOf(int k) const {
+  if (hubs_.empty() || !withinSharedEndBound(nodes_[k].extent)) return -1;
+  const int first = hubAt(table_.x1[k].toFloat(), table_.y1[k].toFloat());
+  return first >= 0 ? first : hubAt(table_.x2[k].toFloat(), table_.y2[k].toFloat());
 }
 
 int ExtentIndex::column(const Level& level, float x) const {
@@ -70,18 +122,27 @@ int ExtentIndex::row(const Level& level, float y) const {
 
 void ExtentIndex::place(int k) {
   const Extent& e = nodes_[k].extent;
-  int l = 0;
-  int cx = 0, cy = 0;
-  for (;; ++l) {
-    const Level& level = levels_[l];
-    cx = column(level, e.minX);
-    cy = row(level, e.minY);
-    if (column(level, e.maxX) - cx <= 1 && row(level, e.maxY) - cy <= 1) break;
+  int c = 0;
+  if (const int h = hubOf(k); h >= 0) {
+    Extent& r = hubs_[h].reach;
+    r = {std::min(r.minX, e.minX), std::max(r.maxX, e.maxX), std::min(r.minY, e.minY),
+         std::max(r.maxY, e.maxY)};
+    c = hubFirst_ + h;
+    level_[k] = -1;
+  } else {
+    int l = 0;
+    int cx = 0, cy = 0;
+    for (;; ++l) {
+      const Level& level = levels_[l];
+      cx = column(level, e.minX);
+      cy = row(level, e.minY);
+      if (column(level, e.maxX) - cx <= 1 && row(level, e.maxY) - cy <= 1) break;
+    }
+    Level& level = levels_[l];
+    ++level.population;
+    c = level.firstCell + cy * level.side + cx;
+    level_[k] = static_cast<std::int16_t>(l);
   }
-  Level& level = levels_[l];
-  ++level.population;
-  const int c = level.firstCell + cy * level.side + cx;
-  level_[k] = static_cast<std::int16_t>(l);
   cell_[k] = c;
   // Each list runs from the highest index down, so a search for the segments after some
   // index stops at the first one not after it. Appended segments go first.
@@ -99,7 +160,7 @@ void ExtentIndex::place(int k) {
 }
 
 void ExtentIndex::unlink(int k) {
-  --levels_[level_[k]].population;
+  if (level_[k] >= 0) --levels_[level_[k]].population;
   const Node& node = nodes_[k];
   if (node.prev != 0) {
     nodes_[node.prev].next = node.next;
@@ -128,7 +189,32 @@ void ExtentIndex::update(int k) {
 }
 
 void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t>& out) const {
+  PassedOver passed;
+  query(reach, after, 0, out, passed);
+}
+
+void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
+                        PassedOver& passed) const {
   out.clear();
+  passed = PassedOver{};
+  int firstHub = -1, secondHub = -1;
+  if (from != 0 && !hubs_.empty() && withinSharedEndBound(nodes_[from].extent)) {
+    firstHub = hubAt(table_.x1[from].toFloat(), table_.y1[from].toFloat());
+    secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
+  }
+  for (int h = 0; h < static_cast<int>(hubs_.size()); ++h) {
+    const int head = heads_[hubFirst_ + h];
+    if (head <= after) continue;
+    if (h == firstHub || h == secondHub) {
+      passed.highest = std::max(passed.highest, head);
+      if (h != firstHub) passed.onSecondEnd = true;
+      continue;
+    }
+    if (!extentsMeet(reach, hubs_[h].reach)) continue;
+    for (int k = head; k > after; k = nodes_[k].next) {
+      if (extentsMeet(reach, nodes_[k].extent)) out.push_back(static_cast<std::int16_t>(k));
+    }
+  }
   for (const Level& level : levels_) {
     if (level.population == 0) continue;
     // A segment on this level spans at most two cells, so one whose extent meets `reach`

@@ -75,7 +75,8 @@ bool sharesEndSafely(const SegmentTable& table, int i, int j) {
                       (a[2] == b[0] && a[3] == b[1]) || (a[2] == b[2] && a[3] == b[3]);
   if (!shared) return false;
   for (int c = 0; c < 4; ++c) {
-    if (!(std::fabs(a[c].toFloat()) <= 0x1p62f && std::fabs(b[c].toFloat()) <= 0x1p62f)) {
+    if (!(std::fabs(a[c].toFloat()) <= kSharedEndBound &&
+          std::fabs(b[c].toFloat()) <= kSharedEndBound)) {
       return false;
     }
   }
@@ -91,15 +92,17 @@ PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
 // Fewer segments than this after j are looked at one by one rather than searched for.
 constexpr int kWalkRather = 256;
 
-// The candidates after `after` for `reach`, and the last segment they were collected from
+// The candidates of segment i after `after` for `reach`, but for those passed over for
+// ending in a hub of i (told of in `passed`), and the last segment they were collected from
 // (`after` itself when the few there are will be looked at one by one).
-int collect(const ExtentIndex& index, const Extent& reach, int after, int count,
-            std::vector<std::int16_t>& candidates) {
+int collect(const ExtentIndex& index, int i, const Extent& reach, int after, int count,
+            std::vector<std::int16_t>& candidates, PassedOver& passed) {
   if (count - after < kWalkRather) {
     candidates.clear();
+    passed = PassedOver{};
     return after;
   }
-  index.query(reach, after, candidates);
+  index.query(reach, after, i, candidates, passed);
   return count;
 }
 
@@ -136,6 +139,11 @@ void splitAllPlain(SegmentTable& table, WorkValues& work) {
 // i's old extent), the rest are collected again. Pieces appended after the collection
 // (`collected` marks the last segment it saw) are taken one by one, in index order.
 //
+// The collection also passes over the segments ending in a hub that i ends in: each shares an
+// end point with i safely (as sharesEndSafely). A cut of i moves its second end point, so
+// when some were passed over for sharing that one alone, the rest are collected again; i's
+// first end point never moves.
+//
 // Pairs passed over leave no trace in the table. What they would leave in the work values
 // and the call point is put back where it can be seen: pairClass before a pair that may stop
 // (the stop keeps it), and the last pair's work values and the last call point at the end.
@@ -157,7 +165,8 @@ void splitAll(SegmentTable& table, WorkValues& work) {
     const int turnStart = table.segmentCount;
     Extent reach = index.extent(i);
     std::size_t nextCandidate = 0;
-    int collected = collect(index, reach, i, table.segmentCount, candidates);
+    PassedOver passed;
+    int collected = collect(index, i, reach, i, table.segmentCount, candidates, passed);
     int j = i;
     for (;;) {
       if (nextCandidate < candidates.size()) {
@@ -174,12 +183,19 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       }
 
       // The pair the plain pass reaches just before this one left pairClass and meetFlag (0
-      // exactly for kApart); a stop in this pair's classification keeps them. Passed over for
-      // its extents, it left kApart.
-      const bool predecessorSeen =
-          j > i + 1 ? (lastI == i && lastJ == j - 1) : (lastI == i - 1 && lastJ == turnStart);
+      // exactly for kApart); a stop in this pair's classification keeps them. Unless it was
+      // classified, it cut nothing, so its two segments are as it found them: passed over in
+      // a hub or one by one, it shares an end point safely, else its extents kept it apart.
+      const int beforeI = j > i + 1 ? i : i - 1;
+      const int beforeJ = j > i + 1 ? j - 1 : turnStart;
       if (!(i == 1 && j == 2)) {
-        work.pairClass = predecessorSeen ? lastClass : PairClass::kApart;
+        if (lastI == beforeI && lastJ == beforeJ) {
+          work.pairClass = lastClass;
+        } else if (sharesEndSafely(table, beforeI, beforeJ)) {
+          work.pairClass = sharedEndClass(table, beforeI, beforeJ);
+        } else {
+          work.pairClass = PairClass::kApart;
+        }
         work.meetFlag = work.pairClass == PairClass::kApart ? 0 : 1;
       }
       const int countBefore = table.segmentCount;
@@ -194,12 +210,18 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       if (cutB) index.update(j);
       if (cutA) {
         index.update(i);
-        if (!extentContains(reach, index.extent(i))) {
+        if (!extentContains(reach, index.extent(i)) || passed.onSecondEnd) {
           reach = index.extent(i);
           nextCandidate = 0;
-          collected = collect(index, reach, j, table.segmentCount, candidates);
+          collected = collect(index, i, reach, j, table.segmentCount, candidates, passed);
         }
       }
+    }
+    // The pairs passed over in hubs by the collection in force come after the last cut of i;
+    // the last of them may be the last pair of the turn past the extent steps.
+    if (passed.highest > (lastI == i ? lastJ : 0) &&
+        passed.highest > (pendingI == i ? pendingJ : 0)) {
+      pendingI = i, pendingJ = passed.highest;
     }
   } while (i != table.segmentCount - 1);
 
