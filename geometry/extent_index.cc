@@ -57,7 +57,7 @@ void ExtentIndex::build() {
   }
   findHubs();
   hubFirst_ = cells;
-  heads_.assign(static_cast<std::size_t>(cells) + hubs_.size(), 0);
+  heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors, 0);
   for (int k = 1; k <= indexed_; ++k) place(k);
 }
 
@@ -74,24 +74,27 @@ std::uint32_t pointHash(float x, float y) {
 
 void ExtentIndex::findHubs() {
   hubs_.clear();
-  // End points counted by their hash in a table of about four slots per end point; points of
-  // one hash share a count, so now and then a point with fewer ends becomes a hub too, which
-  // costs a list to walk and nothing else.
+  // The sampled end points counted by their hash in a table of about sixteen slots per
+  // point; points of one hash share a count, so now and then a point in which few segments
+  // end becomes a hub too, which costs a list to walk and nothing else.
   std::size_t slots = 1;
   while (slots < 4 * static_cast<std::size_t>(indexed_)) slots *= 2;
   std::vector<std::uint8_t> counts(slots, 0);
-  for (int k = 1; k <= indexed_; ++k) {
+  for (int k = 1; k <= indexed_; k += kHubSample) {
     if (!withinSharedEndBound(nodes_[k].extent)) continue;
     const float ends[2][2] = {{table_.x1[k].toFloat(), table_.y1[k].toFloat()},
                               {table_.x2[k].toFloat(), table_.y2[k].toFloat()}};
     for (const auto& p : ends) {
       std::uint8_t& count = counts[pointHash(p[0], p[1]) & (slots - 1)];
-      if (count < kHubMembers) {
+      if (count < kHubSampled - 1) {
         ++count;
         continue;
       }
       if (static_cast<int>(hubs_.size()) < kMostHubs && hubAt(p[0], p[1]) < 0) {
-        hubs_.push_back({p[0], p[1], {p[0], p[0], p[1], p[1]}});
+        Hub& hub = hubs_.emplace_back();
+        hub.x = p[0], hub.y = p[1];
+        hub.reach = {p[0], p[0], p[1], p[1]};
+        for (Extent& r : hub.sectorReach) r = hub.reach;
       }
     }
   }
@@ -120,14 +123,32 @@ int ExtentIndex::row(const Level& level, float y) const {
   return static_cast<int>(std::clamp(r, 0.0, static_cast<double>(level.side - 1)));
 }
 
+int ExtentIndex::sectorOf(int h, int k) const {
+  const Hub& hub = hubs_[h];
+  const bool firstInHub = table_.x1[k].toFloat() == hub.x && table_.y1[k].toFloat() == hub.y;
+  const float dx = (firstInHub ? table_.x2[k] : table_.x1[k]).toFloat() - hub.x;
+  const float dy = (firstInHub ? table_.y2[k] : table_.y1[k]).toFloat() - hub.y;
+  return (dx < 0 ? 4 : 0) + (dy < 0 ? 2 : 0) + (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
+}
+
+namespace {
+
+void widen(Extent& r, const Extent& e) {
+  r = {std::min(r.minX, e.minX), std::max(r.maxX, e.maxX), std::min(r.minY, e.minY),
+       std::max(r.maxY, e.maxY)};
+}
+
+}  // namespace
+
 void ExtentIndex::place(int k) {
   const Extent& e = nodes_[k].extent;
   int c = 0;
   if (const int h = hubOf(k); h >= 0) {
-    Extent& r = hubs_[h].reach;
-    r = {std::min(r.minX, e.minX), std::max(r.maxX, e.maxX), std::min(r.minY, e.minY),
-         std::max(r.maxY, e.maxY)};
-    c = hubFirst_ + h;
+    Hub& hub = hubs_[h];
+    const int sector = sectorOf(h, k);
+    widen(hub.reach, e);
+    widen(hub.sectorReach[sector], e);
+    c = hubFirst_ + h * kSectors + sector;
     level_[k] = -1;
   } else {
     int l = 0;
@@ -203,16 +224,21 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
     secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
   }
   for (int h = 0; h < static_cast<int>(hubs_.size()); ++h) {
-    const int head = heads_[hubFirst_ + h];
-    if (head <= after) continue;
+    const int* heads = &heads_[hubFirst_ + h * kSectors];
     if (h == firstHub || h == secondHub) {
-      passed.highest = std::max(passed.highest, head);
-      if (h != firstHub) passed.onSecondEnd = true;
+      for (int sector = 0; sector < kSectors; ++sector) {
+        if (heads[sector] <= after) continue;
+        passed.highest = std::max(passed.highest, heads[sector]);
+        if (h != firstHub) passed.onSecondEnd = true;
+      }
       continue;
     }
     if (!extentsMeet(reach, hubs_[h].reach)) continue;
-    for (int k = head; k > after; k = nodes_[k].next) {
-      if (extentsMeet(reach, nodes_[k].extent)) out.push_back(static_cast<std::int16_t>(k));
+    for (int sector = 0; sector < kSectors; ++sector) {
+      if (heads[sector] <= after || !extentsMeet(reach, hubs_[h].sectorReach[sector])) continue;
+      for (int k = heads[sector]; k > after; k = nodes_[k].next) {
+        if (extentsMeet(reach, nodes_[k].extent)) out.push_back(static_cast<std::int16_t>(k));
+      }
     }
   }
   for (const Level& level : levels_) {

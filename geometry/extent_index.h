@@ -9,8 +9,8 @@
 // that never decrease when the coordinate grows, which is all the search relies on; so the search
 // is complete for any coordinates, however far outside, only slower.
 //
-// Segments that end in a hub (a point in which at least kHubMembers segments within
-// kSharedEndBound ended when the index was built) are kept out of the grid, in one list per
+// Segments that end in a hub (a point in which many segments within kSharedEndBound ended
+// when the index was built) are kept out of the grid, in one list per
 // hub, so that a search for a segment ending in that hub can pass over all of them at once.
 //
 // Memory: about 40 bytes per segment, the cells included.
@@ -61,8 +61,11 @@ struct PassedOver {
 
 class ExtentIndex {
  public:
-  // Fewer segments than this ending in one point make no hub; at most kMostHubs hubs.
-  static constexpr int kHubMembers = 16;
+  // Hubs are looked for among the end points of every kHubSample-th segment: a point in which
+  // kHubSampled of those end becomes one (one in which about kHubSample * kHubSampled or more
+  // segments end is almost sure to). At most kMostHubs hubs.
+  static constexpr int kHubSample = 8;
+  static constexpr int kHubSampled = 4;
   static constexpr int kMostHubs = 64;
 
   // Indexes segments 1 to table.segmentCount. The table must outlive the index; the index
@@ -102,6 +105,7 @@ class ExtentIndex {
   void findHubs();
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
+  int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
   int column(const Level& level, float x) const;
   int row(const Level& level, float y) const;
   void place(int k);
@@ -123,11 +127,14 @@ class ExtentIndex {
   std::vector<Node> nodes_;
   std::vector<std::int32_t> cell_;   // cell of each segment
   std::vector<std::int16_t> level_;  // level of each segment, -1 in a hub's list
-  // Hub h's list starts at heads_[hubFirst_ + h]; `reach` holds the extents of all that were
-  // ever in it since the index was built.
+  // Hub h keeps its segments in kSectors lists by the direction of their other end point
+  // from it, list s starting at heads_[hubFirst_ + h * kSectors + s]. The extents hold those
+  // of all that were ever in the hub and in each list since the index was built.
+  static constexpr int kSectors = 8;
   struct Hub {
     float x, y;
     Extent reach;
+    Extent sectorReach[kSectors];
   };
   std::vector<Hub> hubs_;
   int hubFirst_ = 0;
