@@ -8,6 +8,7 @@
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
 #include "geometry/extent_index.h"
+#include "geometry/side_sign.h"
 
 namespace meridot {
 namespace {
@@ -89,6 +90,52 @@ PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
   return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
 }
 
+bool extentWithinSureBound(const Extent& e) {
+  return withinSureBound(e.minX, e.maxX, e.minY, e.maxY);
+}
+
+// Whether the crossing test surely rejects segments i and j, whose extents meet, by their
+// side values without failing: both of j's end points surely on one side of i's line, or on
+// opposite sides (the first side test passes) and both of i's surely on one side of j's.
+// Such a pair ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the
+// arithmetic call point.
+bool surelyApart(const SegmentTable& table, const ExtentIndex& index, int i, int j) {
+  if (!extentWithinSureBound(index.extent(i)) || !extentWithinSureBound(index.extent(j)))
+    return false;
+  const float ax1 = table.x1[i].toFloat(), ay1 = table.y1[i].toFloat();
+  const float ax2 = table.x2[i].toFloat(), ay2 = table.y2[i].toFloat();
+  const float bx1 = table.x1[j].toFloat(), by1 = table.y1[j].toFloat();
+  const float bx2 = table.x2[j].toFloat(), by2 = table.y2[j].toFloat();
+  const int c1 = sureSideOfPoint(ax1, ay1, ax2, ay2, bx1, by1);
+  if (c1 == 0) return false;
+  const int c2 = sureSideOfPoint(ax1, ay1, ax2, ay2, bx2, by2);
+  if (c2 == 0) return false;
+  if (c1 == c2) return true;
+  const int d1 = sureSideOfPoint(bx1, by1, bx2, by2, ax1, ay1);
+  return d1 != 0 && d1 == sureSideOfPoint(bx1, by1, bx2, by2, ax2, ay2);
+}
+
+// Whether surelyApart is worth its time: in tables where most pairs that get that far meet
+// (lines across a grid), it seldom saves the classification it costs a fifth of. So it is
+// tried on every pair while it saves one in four tried, and otherwise on one pair in 32
+// only, to see whether that changed.
+class SideTestUse {
+ public:
+  bool worthTrying() { return useful_ || (++skipped_ & 31) == 0; }
+  void record(bool saved) {
+    // Counts of the last pairs tried, halved now and then so that they follow the table.
+    ++tried_;
+    if (saved) ++saved_;
+    if (tried_ == 64) tried_ /= 2, saved_ /= 2;
+    useful_ = 4 * saved_ >= tried_;
+  }
+
+ private:
+  bool useful_ = true;
+  unsigned skipped_ = 0;
+  int tried_ = 0, saved_ = 0;
+};
+
 // Fewer segments than this after j are looked at one by one rather than searched for.
 constexpr int kWalkRather = 256;
 
@@ -159,6 +206,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   // A pair passed over as sharing an end point after the last pair classified: the last to
   // set the call point, unless a classified pair follows.
   int pendingI = 0, pendingJ = 0;
+  SideTestUse sideTest;
   int i = 0;
   do {
     ++i;
@@ -181,11 +229,20 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         pendingI = i, pendingJ = j;
         continue;
       }
+      if (sideTest.worthTrying()) {
+        const bool apart = surelyApart(table, index, i, j);
+        sideTest.record(apart);
+        if (apart) {
+          pendingI = i, pendingJ = j;
+          continue;
+        }
+      }
 
       // The pair the plain pass reaches just before this one left pairClass and meetFlag (0
       // exactly for kApart); a stop in this pair's classification keeps them. Unless it was
       // classified, it cut nothing, so its two segments are as it found them: passed over in
-      // a hub or one by one, it shares an end point safely, else its extents kept it apart.
+      // a hub or one by one, it shares an end point safely, else its extents or its side
+      // values kept it apart.
       const int beforeI = j > i + 1 ? i : i - 1;
       const int beforeJ = j > i + 1 ? j - 1 : turnStart;
       if (!(i == 1 && j == 2)) {
