@@ -67,7 +67,12 @@ namespace {
 std::uint32_t pointHash(float x, float y) {
   const std::uint64_t key = (std::uint64_t{std::bit_cast<std::uint32_t>(x + 0.0f)} << 32) |
                             std::bit_cast<std::uint32_t>(y + 0.0f);
-  return static_cast<std::uint32_t>((key * 0x9E3779B97F4A7C15ull) >> 32);
+  // Every bit of both coordinates moves every bit of the hash: whole numbers, whose low bits
+  // are all zero, would otherwise share a hash with all points of the same y.
+  std::uint64_t h = key;
+  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 33));
 }
 
 }  // namespace
@@ -143,7 +148,7 @@ void widen(Extent& r, const Extent& e) {
 void ExtentIndex::place(int k) {
   const Extent& e = nodes_[k].extent;
   int c = 0;
-  if (const int h = hubOf(k); h >= 0) {
+  if (const int h = hubs_.empty() ? -1 : hubOf(k); h >= 0) {
     Hub& hub = hubs_[h];
     const int sector = sectorOf(h, k);
     widen(hub.reach, e);

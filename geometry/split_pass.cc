@@ -69,7 +69,7 @@ bool allFinite(const SegmentTable& table) {
 // +0; below 2^62 no difference, product or sum of the side values can overflow. The pair
 // then ends in class 0 (both horizontal or both vertical) or class 1, with
 // sharedEndClass telling which, and its only trace is the arithmetic call point.
-bool sharesEndSafely(const SegmentTable& table, int i, int j) {
+[[gnu::always_inline]] inline bool sharesEndSafely(const SegmentTable& table, int i, int j) {
   const Single a[4] = {table.x1[i], table.y1[i], table.x2[i], table.y2[i]};
   const Single b[4] = {table.x1[j], table.y1[j], table.x2[j], table.y2[j]};
   const bool shared = (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[2] && a[1] == b[3]) ||
@@ -84,7 +84,7 @@ bool sharesEndSafely(const SegmentTable& table, int i, int j) {
   return true;
 }
 
-PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
+[[gnu::always_inline]] inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
   const bool bothHorizontal = table.y1[i] == table.y2[i] && table.y1[j] == table.y2[j];
   const bool bothVertical = table.x1[i] == table.x2[i] && table.x1[j] == table.x2[j];
   return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
@@ -99,7 +99,8 @@ bool extentWithinSureBound(const Extent& e) {
 // opposite sides (the first side test passes) and both of i's surely on one side of j's.
 // Such a pair ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the
 // arithmetic call point.
-bool surelyApart(const SegmentTable& table, const ExtentIndex& index, int i, int j) {
+[[gnu::noinline]] bool surelyApart(const SegmentTable& table, const ExtentIndex& index, int i,
+                                   int j) {
   if (!extentWithinSureBound(index.extent(i)) || !extentWithinSureBound(index.extent(j)))
     return false;
   const float ax1 = table.x1[i].toFloat(), ay1 = table.y1[i].toFloat();
@@ -207,6 +208,9 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   // set the call point, unless a classified pair follows.
   int pendingI = 0, pendingJ = 0;
   SideTestUse sideTest;
+  // Whether a search has passed over pairs in a hub yet: until then, a pair not classified
+  // that shares an end point was passed over one by one, and is the last pair seen.
+  bool passedInHubs = false;
   int i = 0;
   do {
     ++i;
@@ -215,6 +219,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
     std::size_t nextCandidate = 0;
     PassedOver passed;
     int collected = collect(index, i, reach, i, table.segmentCount, candidates, passed);
+    passedInHubs = passedInHubs || passed.highest != 0;
     int j = i;
     for (;;) {
       if (nextCandidate < candidates.size()) {
@@ -248,7 +253,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       if (!(i == 1 && j == 2)) {
         if (lastI == beforeI && lastJ == beforeJ) {
           work.pairClass = lastClass;
-        } else if (sharesEndSafely(table, beforeI, beforeJ)) {
+        } else if (passedInHubs && sharesEndSafely(table, beforeI, beforeJ)) {
           work.pairClass = sharedEndClass(table, beforeI, beforeJ);
         } else {
           work.pairClass = PairClass::kApart;
@@ -271,6 +276,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
           reach = index.extent(i);
           nextCandidate = 0;
           collected = collect(index, i, reach, j, table.segmentCount, candidates, passed);
+          passedInHubs = passedInHubs || passed.highest != 0;
         }
       }
     }
