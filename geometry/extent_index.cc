@@ -1,6 +1,7 @@
 #include "geometry/extent_index.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 
 namespace meridot {
@@ -54,8 +55,67 @@ void ExtentIndex::build() {
     cells += s * s;
     if (s == 1) break;
   }
-  heads_.assign(static_cast<std::size_t>(cells), 0);
+  findHubs();
+  hubFirst_ = cells;
+  heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors, 0);
   for (int k = 1; k <= indexed_; ++k) place(k);
+}
+
+namespace {
+
+// A hash of a point, the same for all points equal in value (+0 for -0).
+std::uint32_t pointHash(float x, float y) {
+  const std::uint64_t key = (std::uint64_t{std::bit_cast<std::uint32_t>(x + 0.0f)} << 32) |
+                            std::bit_cast<std::uint32_t>(y + 0.0f);
+  // Every bit of both coordinates moves every bit of the hash: whole numbers, whose low bits
+  // are all zero, would otherwise share a hash with all points of the same y.
+  std::uint64_t h = key;
+  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
+  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
+  return static_cast<std::uint32_t>(h ^ (h >> 33));
+}
+
+}  // namespace
+
+void ExtentIndex::findHubs() {
+  hubs_.clear();
+  // The sampled end points counted by their hash in a table of about sixteen slots per
+  // point; points of one hash share a count, so now and then a point in which few segments
+  // end becomes a hub too, which costs a list to walk and nothing else.
+  std::size_t slots = 1;
+  while (slots < 4 * static_cast<std::size_t>(indexed_)) slots *= 2;
+  std::vector<std::uint8_t> counts(slots, 0);
+  for (int k = 1; k <= indexed_; k += kHubSample) {
+    if (!withinSharedEndBound(nodes_[k].extent)) continue;
+    const float ends[2][2] = {{table_.x1[k].toFloat(), table_.y1[k].toFloat()},
+                              {table_.x2[k].toFloat(), table_.y2[k].toFloat()}};
+    for (const auto& p : ends) {
+      std::uint8_t& count = counts[pointHash(p[0], p[1]) & (slots - 1)];
+      if (count < kHubSampled - 1) {
+        ++count;
+        continue;
+      }
+      if (static_cast<int>(hubs_.size()) < kMostHubs && hubAt(p[0], p[1]) < 0) {
+        Hub& hub = hubs_.emplace_back();
+        hub.x = p[0], hub.y = p[1];
+        hub.reach = {p[0], p[0], p[1], p[1]};
+        for (Extent& r : hub.sectorReach) r = hub.reach;
+      }
+    }
+  }
+}
+
+int ExtentIndex::hubAt(float x, float y) const {
+  for (std::size_t h = 0; h < hubs_.size(); ++h) {
+    if (hubs_[h].x == x && hubs_[h].y == y) return static_cast<int>(h);
+  }
+  return -1;
+}
+
+int ExtentIndex::hubOf(int k) const {
+  if (hubs_.empty() || !withinSharedEndBound(nodes_[k].extent)) return -1;
+  const int first = hubAt(table_.x1[k].toFloat(), table_.y1[k].toFloat());
+  return first >= 0 ? first : hubAt(table_.x2[k].toFloat(), table_.y2[k].toFloat());
 }
 
 int ExtentIndex::column(const Level& level, float x) const {
@@ -68,20 +128,47 @@ int ExtentIndex::row(const Level& level, float y) const {
   return static_cast<int>(std::clamp(r, 0.0, static_cast<double>(level.side - 1)));
 }
 
+int ExtentIndex::sectorOf(int h, int k) const {
+  const Hub& hub = hubs_[h];
+  const bool firstInHub = table_.x1[k].toFloat() == hub.x && table_.y1[k].toFloat() == hub.y;
+  const float dx = (firstInHub ? table_.x2[k] : table_.x1[k]).toFloat() - hub.x;
+  const float dy = (firstInHub ? table_.y2[k] : table_.y1[k]).toFloat() - hub.y;
+  return (dx < 0 ? 4 : 0) + (dy < 0 ? 2 : 0) + (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
+}
+
+namespace {
+
+void widen(Extent& r, const Extent& e) {
+  r = {std::min(r.minX, e.minX), std::max(r.maxX, e.maxX), std::min(r.minY, e.minY),
+       std::max(r.maxY, e.maxY)};
+}
+
+}  // namespace
+
 void ExtentIndex::place(int k) {
   const Extent& e = nodes_[k].extent;
-  int l = 0;
-  int cx = 0, cy = 0;
-  for (;; ++l) {
-    const Level& level = levels_[l];
-    cx = column(level, e.minX);
-    cy = row(level, e.minY);
-    if (column(level, e.maxX) - cx <= 1 && row(level, e.maxY) - cy <= 1) break;
+  int c = 0;
+  if (const int h = hubs_.empty() ? -1 : hubOf(k); h >= 0) {
+    Hub& hub = hubs_[h];
+    const int sector = sectorOf(h, k);
+    widen(hub.reach, e);
+    widen(hub.sectorReach[sector], e);
+    c = hubFirst_ + h * kSectors + sector;
+    level_[k] = -1;
+  } else {
+    int l = 0;
+    int cx = 0, cy = 0;
+    for (;; ++l) {
+      const Level& level = levels_[l];
+      cx = column(level, e.minX);
+      cy = row(level, e.minY);
+      if (column(level, e.maxX) - cx <= 1 && row(level, e.maxY) - cy <= 1) break;
+    }
+    Level& level = levels_[l];
+    ++level.population;
+    c = level.firstCell + cy * level.side + cx;
+    level_[k] = static_cast<std::int16_t>(l);
   }
-  Level& level = levels_[l];
-  ++level.population;
-  const int c = level.firstCell + cy * level.side + cx;
-  level_[k] = static_cast<std::int16_t>(l);
   cell_[k] = c;
   // Each list runs from the highest index down, so a search for the segments after some
   // index stops at the first one not after it. Appended segments go first.
@@ -99,7 +186,7 @@ void ExtentIndex::place(int k) {
 }
 
 void ExtentIndex::unlink(int k) {
-  --levels_[level_[k]].population;
+  if (level_[k] >= 0) --levels_[level_[k]].population;
   const Node& node = nodes_[k];
   if (node.prev != 0) {
     nodes_[node.prev].next = node.next;
@@ -128,7 +215,37 @@ void ExtentIndex::update(int k) {
 }
 
 void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t>& out) const {
+  PassedOver passed;
+  query(reach, after, 0, out, passed);
+}
+
+void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
+                        PassedOver& passed) const {
   out.clear();
+  passed = PassedOver{};
+  int firstHub = -1, secondHub = -1;
+  if (from != 0 && !hubs_.empty() && withinSharedEndBound(nodes_[from].extent)) {
+    firstHub = hubAt(table_.x1[from].toFloat(), table_.y1[from].toFloat());
+    secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
+  }
+  for (int h = 0; h < static_cast<int>(hubs_.size()); ++h) {
+    const int* heads = &heads_[hubFirst_ + h * kSectors];
+    if (h == firstHub || h == secondHub) {
+      for (int sector = 0; sector < kSectors; ++sector) {
+        if (heads[sector] <= after) continue;
+        passed.highest = std::max(passed.highest, heads[sector]);
+        if (h != firstHub) passed.onSecondEnd = true;
+      }
+      continue;
+    }
+    if (!extentsMeet(reach, hubs_[h].reach)) continue;
+    for (int sector = 0; sector < kSectors; ++sector) {
+      if (heads[sector] <= after || !extentsMeet(reach, hubs_[h].sectorReach[sector])) continue;
+      for (int k = heads[sector]; k > after; k = nodes_[k].next) {
+        if (extentsMeet(reach, nodes_[k].extent)) out.push_back(static_cast<std::int16_t>(k));
+      }
+    }
+  }
   for (const Level& level : levels_) {
     if (level.population == 0) continue;
     // A segment on this level spans at most two cells, so one whose extent meets `reach`

@@ -9,6 +9,10 @@
 // that never decrease when the coordinate grows, which is all the search relies on; so the search
 // is complete for any coordinates, however far outside, only slower.
 //
+// Segments that end in a hub (a point in which many segments within kSharedEndBound ended
+// when the index was built) are kept out of the grid, in one list per
+// hub, so that a search for a segment ending in that hub can pass over all of them at once.
+//
 // Memory: about 40 bytes per segment, the cells included.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
@@ -41,8 +45,29 @@ inline bool extentContains(const Extent& outer, const Extent& inner) {
          inner.maxY <= outer.maxY;
 }
 
+// Coordinates up to this magnitude are within reach of the shared-end rule of the split pass.
+inline constexpr float kSharedEndBound = 0x1p62f;
+
+inline bool withinSharedEndBound(const Extent& e) {
+  return -kSharedEndBound <= e.minX && e.maxX <= kSharedEndBound && -kSharedEndBound <= e.minY &&
+         e.maxY <= kSharedEndBound;
+}
+
+// The segments a search passed over for ending in a hub of the searching segment.
+struct PassedOver {
+  int highest = 0;           // the highest of them, 0 when none
+  bool onSecondEnd = false;  // some of them for ending in the hub of its second end alone
+};
+
 class ExtentIndex {
  public:
+  // Hubs are looked for among the end points of every kHubSample-th segment: a point in which
+  // kHubSampled of those end becomes one (one in which about kHubSample * kHubSampled or more
+  // segments end is almost sure to). At most kMostHubs hubs.
+  static constexpr int kHubSample = 8;
+  static constexpr int kHubSampled = 4;
+  static constexpr int kMostHubs = 64;
+
   // Indexes segments 1 to table.segmentCount. The table must outlive the index; the index
   // reads its coordinates again whenever it is told a segment changed.
   // REQUIRES: no coordinate has exponent field 255.
@@ -59,6 +84,13 @@ class ExtentIndex {
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.
   void query(const Extent& reach, int after, std::vector<std::int16_t>& out) const;
+  // The same, except that when segment `from` lies within kSharedEndBound, the segments of
+  // the hubs it ends in are left out of `out` and told of in `passed` instead: each shares
+  // an end point with `from` (equal values) and lies within kSharedEndBound.
+  void query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
+             PassedOver& passed) const;
+
+  int hubCount() const { return static_cast<int>(hubs_.size()); }
 
  private:
   struct Level {
@@ -70,6 +102,10 @@ class ExtentIndex {
   };
 
   void build();
+  void findHubs();
+  int hubAt(float x, float y) const;  // -1 for none
+  int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
+  int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
   int column(const Level& level, float x) const;
   int row(const Level& level, float y) const;
   void place(int k);
@@ -90,7 +126,18 @@ class ExtentIndex {
   };
   std::vector<Node> nodes_;
   std::vector<std::int32_t> cell_;   // cell of each segment
-  std::vector<std::int16_t> level_;  // level of each segment
+  std::vector<std::int16_t> level_;  // level of each segment, -1 in a hub's list
+  // Hub h keeps its segments in kSectors lists by the direction of their other end point
+  // from it, list s starting at heads_[hubFirst_ + h * kSectors + s]. The extents hold those
+  // of all that were ever in the hub and in each list since the index was built.
+  static constexpr int kSectors = 8;
+  struct Hub {
+    float x, y;
+    Extent reach;
+    Extent sectorReach[kSectors];
+  };
+  std::vector<Hub> hubs_;
+  int hubFirst_ = 0;
 };
 
 }  // namespace meridot

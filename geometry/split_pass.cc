@@ -8,6 +8,7 @@
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
 #include "geometry/extent_index.h"
+#include "geometry/side_sign.h"
 
 namespace meridot {
 namespace {
@@ -68,38 +69,88 @@ bool allFinite(const SegmentTable& table) {
 // +0; below 2^62 no difference, product or sum of the side values can overflow. The pair
 // then ends in class 0 (both horizontal or both vertical) or class 1, with
 // sharedEndClass telling which, and its only trace is the arithmetic call point.
-bool sharesEndSafely(const SegmentTable& table, int i, int j) {
+[[gnu::always_inline]] inline bool sharesEndSafely(const SegmentTable& table, int i, int j) {
   const Single a[4] = {table.x1[i], table.y1[i], table.x2[i], table.y2[i]};
   const Single b[4] = {table.x1[j], table.y1[j], table.x2[j], table.y2[j]};
   const bool shared = (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[2] && a[1] == b[3]) ||
                       (a[2] == b[0] && a[3] == b[1]) || (a[2] == b[2] && a[3] == b[3]);
   if (!shared) return false;
   for (int c = 0; c < 4; ++c) {
-    if (!(std::fabs(a[c].toFloat()) <= 0x1p62f && std::fabs(b[c].toFloat()) <= 0x1p62f)) {
+    if (!(std::fabs(a[c].toFloat()) <= kSharedEndBound &&
+          std::fabs(b[c].toFloat()) <= kSharedEndBound)) {
       return false;
     }
   }
   return true;
 }
 
-PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
+[[gnu::always_inline]] inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
   const bool bothHorizontal = table.y1[i] == table.y2[i] && table.y1[j] == table.y2[j];
   const bool bothVertical = table.x1[i] == table.x2[i] && table.x1[j] == table.x2[j];
   return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
 }
 
+bool extentWithinSureBound(const Extent& e) {
+  return withinSureBound(e.minX, e.maxX, e.minY, e.maxY);
+}
+
+// Whether the crossing test surely rejects segments i and j, whose extents meet, by their
+// side values without failing: both of j's end points surely on one side of i's line, or on
+// opposite sides (the first side test passes) and both of i's surely on one side of j's.
+// Such a pair ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the
+// arithmetic call point.
+[[gnu::noinline]] bool surelyApart(const SegmentTable& table, const ExtentIndex& index, int i,
+                                   int j) {
+  if (!extentWithinSureBound(index.extent(i)) || !extentWithinSureBound(index.extent(j)))
+    return false;
+  const float ax1 = table.x1[i].toFloat(), ay1 = table.y1[i].toFloat();
+  const float ax2 = table.x2[i].toFloat(), ay2 = table.y2[i].toFloat();
+  const float bx1 = table.x1[j].toFloat(), by1 = table.y1[j].toFloat();
+  const float bx2 = table.x2[j].toFloat(), by2 = table.y2[j].toFloat();
+  const int c1 = sureSideOfPoint(ax1, ay1, ax2, ay2, bx1, by1);
+  if (c1 == 0) return false;
+  const int c2 = sureSideOfPoint(ax1, ay1, ax2, ay2, bx2, by2);
+  if (c2 == 0) return false;
+  if (c1 == c2) return true;
+  const int d1 = sureSideOfPoint(bx1, by1, bx2, by2, ax1, ay1);
+  return d1 != 0 && d1 == sureSideOfPoint(bx1, by1, bx2, by2, ax2, ay2);
+}
+
+// Whether surelyApart is worth its time: in tables where most pairs that get that far meet
+// (lines across a grid), it seldom saves the classification it costs a fifth of. So it is
+// tried on every pair while it saves one in four tried, and otherwise on one pair in 32
+// only, to see whether that changed.
+class SideTestUse {
+ public:
+  bool worthTrying() { return useful_ || (++skipped_ & 31) == 0; }
+  void record(bool saved) {
+    // Counts of the last pairs tried, halved now and then so that they follow the table.
+    ++tried_;
+    if (saved) ++saved_;
+    if (tried_ == 64) tried_ /= 2, saved_ /= 2;
+    useful_ = 4 * saved_ >= tried_;
+  }
+
+ private:
+  bool useful_ = true;
+  unsigned skipped_ = 0;
+  int tried_ = 0, saved_ = 0;
+};
+
 // Fewer segments than this after j are looked at one by one rather than searched for.
 constexpr int kWalkRather = 256;
 
-// The candidates after `after` for `reach`, and the last segment they were collected from
+// The candidates of segment i after `after` for `reach`, but for those passed over for
+// ending in a hub of i (told of in `passed`), and the last segment they were collected from
 // (`after` itself when the few there are will be looked at one by one).
-int collect(const ExtentIndex& index, const Extent& reach, int after, int count,
-            std::vector<std::int16_t>& candidates) {
+int collect(const ExtentIndex& index, int i, const Extent& reach, int after, int count,
+            std::vector<std::int16_t>& candidates, PassedOver& passed) {
   if (count - after < kWalkRather) {
     candidates.clear();
+    passed = PassedOver{};
     return after;
   }
-  index.query(reach, after, candidates);
+  index.query(reach, after, i, candidates, passed);
   return count;
 }
 
@@ -136,6 +187,11 @@ void splitAllPlain(SegmentTable& table, WorkValues& work) {
 // i's old extent), the rest are collected again. Pieces appended after the collection
 // (`collected` marks the last segment it saw) are taken one by one, in index order.
 //
+// The collection also passes over the segments ending in a hub that i ends in: each shares an
+// end point with i safely (as sharesEndSafely). A cut of i moves its second end point, so
+// when some were passed over for sharing that one alone, the rest are collected again; i's
+// first end point never moves.
+//
 // Pairs passed over leave no trace in the table. What they would leave in the work values
 // and the call point is put back where it can be seen: pairClass before a pair that may stop
 // (the stop keeps it), and the last pair's work values and the last call point at the end.
@@ -151,13 +207,19 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   // A pair passed over as sharing an end point after the last pair classified: the last to
   // set the call point, unless a classified pair follows.
   int pendingI = 0, pendingJ = 0;
+  SideTestUse sideTest;
+  // Whether a search has passed over pairs in a hub yet: until then, a pair not classified
+  // that shares an end point was passed over one by one, and is the last pair seen.
+  bool passedInHubs = false;
   int i = 0;
   do {
     ++i;
     const int turnStart = table.segmentCount;
     Extent reach = index.extent(i);
     std::size_t nextCandidate = 0;
-    int collected = collect(index, reach, i, table.segmentCount, candidates);
+    PassedOver passed;
+    int collected = collect(index, i, reach, i, table.segmentCount, candidates, passed);
+    passedInHubs = passedInHubs || passed.highest != 0;
     int j = i;
     for (;;) {
       if (nextCandidate < candidates.size()) {
@@ -172,14 +234,30 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         pendingI = i, pendingJ = j;
         continue;
       }
+      if (sideTest.worthTrying()) {
+        const bool apart = surelyApart(table, index, i, j);
+        sideTest.record(apart);
+        if (apart) {
+          pendingI = i, pendingJ = j;
+          continue;
+        }
+      }
 
       // The pair the plain pass reaches just before this one left pairClass and meetFlag (0
-      // exactly for kApart); a stop in this pair's classification keeps them. Passed over for
-      // its extents, it left kApart.
-      const bool predecessorSeen =
-          j > i + 1 ? (lastI == i && lastJ == j - 1) : (lastI == i - 1 && lastJ == turnStart);
+      // exactly for kApart); a stop in this pair's classification keeps them. Unless it was
+      // classified, it cut nothing, so its two segments are as it found them: passed over in
+      // a hub or one by one, it shares an end point safely, else its extents or its side
+      // values kept it apart.
+      const int beforeI = j > i + 1 ? i : i - 1;
+      const int beforeJ = j > i + 1 ? j - 1 : turnStart;
       if (!(i == 1 && j == 2)) {
-        work.pairClass = predecessorSeen ? lastClass : PairClass::kApart;
+        if (lastI == beforeI && lastJ == beforeJ) {
+          work.pairClass = lastClass;
+        } else if (passedInHubs && sharesEndSafely(table, beforeI, beforeJ)) {
+          work.pairClass = sharedEndClass(table, beforeI, beforeJ);
+        } else {
+          work.pairClass = PairClass::kApart;
+        }
         work.meetFlag = work.pairClass == PairClass::kApart ? 0 : 1;
       }
       const int countBefore = table.segmentCount;
@@ -194,12 +272,19 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       if (cutB) index.update(j);
       if (cutA) {
         index.update(i);
-        if (!extentContains(reach, index.extent(i))) {
+        if (!extentContains(reach, index.extent(i)) || passed.onSecondEnd) {
           reach = index.extent(i);
           nextCandidate = 0;
-          collected = collect(index, reach, j, table.segmentCount, candidates);
+          collected = collect(index, i, reach, j, table.segmentCount, candidates, passed);
+          passedInHubs = passedInHubs || passed.highest != 0;
         }
       }
+    }
+    // The pairs passed over in hubs by the collection in force come after the last cut of i;
+    // the last of them may be the last pair of the turn past the extent steps.
+    if (passed.highest > (lastI == i ? lastJ : 0) &&
+        passed.highest > (pendingI == i ? pendingJ : 0)) {
+      pendingI = i, pendingJ = passed.highest;
     }
   } while (i != table.segmentCount - 1);
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <random>
 #include <vector>
 
@@ -75,6 +77,80 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
           << scene.name << " step " << step;
     }
   }
+}
+
+// Rays out of three centres, each ending in its centre by one end point or the other, and
+// segments at random; rays change their other end point, or move away from the centre, and
+// pieces are appended. A search for a segment's pairs must find all the meeting extents but
+// those that share an end point with it, and tell of those it left out.
+TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(-1000, 1000);
+  const float centres[3][2] = {{0, 0}, {300, 0}, {-0.0f, 500}};
+  const auto c = [&] { return std::round(unit(rng)); };
+  SegmentTable table;
+  for (int k = 0; k < 240; ++k) {
+    const auto n = table.append(CodeLocation{});
+    const float* centre = centres[k % 3];
+    if (k % 8 == 7) {
+      setSegment(table, n, c(), c(), c(), c());
+    } else if (rng() % 2) {
+      setSegment(table, n, centre[0], centre[1], c(), c());
+    } else {
+      setSegment(table, n, c(), c(), centre[0], centre[1]);
+    }
+  }
+  ExtentIndex index(table);
+  ASSERT_EQ(index.hubCount(), 3);
+  const auto sameEnd = [&](int a, int b, bool firstOfA) {
+    const Single ax = firstOfA ? table.x1[a] : table.x2[a],
+                 ay = firstOfA ? table.y1[a] : table.y2[a];
+    return (ax == table.x1[b] && ay == table.y1[b]) || (ax == table.x2[b] && ay == table.y2[b]);
+  };
+  int leftOut = 0, onSecond = 0;
+  for (int step = 0; step < 400; ++step) {
+    if (rng() % 2 == 0) {
+      const int k = 1 + static_cast<int>(rng() % table.segmentCount);
+      if (rng() % 4 == 0) {
+        setSegment(table, k, c(), c(), c(), c());
+      } else {
+        setSegment(table, k, table.x1[k].toFloat(), table.y1[k].toFloat(), c(), c());
+      }
+      index.update(k);
+    } else {
+      const auto n = table.append(CodeLocation{});
+      const float* centre = centres[rng() % 3];
+      setSegment(table, n, c(), c(), centre[0], centre[1]);
+      index.insert(n);
+    }
+    const int from = 1 + static_cast<int>(rng() % table.segmentCount);
+    const int after = static_cast<int>(rng() % table.segmentCount);
+    const Extent reach = extentOf(table, from);
+    std::vector<std::int16_t> found;
+    PassedOver passed;
+    index.query(reach, after, from, found, passed);
+    std::vector<std::int16_t> expected;
+    int highest = 0;
+    bool second = false;
+    for (const std::int16_t k : allMeeting(table, reach, after)) {
+      const bool onFirst = sameEnd(from, k, true), onSecondEnd = sameEnd(from, k, false);
+      if (std::find(found.begin(), found.end(), k) != found.end()) {
+        expected.push_back(k);
+        continue;
+      }
+      ASSERT_TRUE(onFirst || onSecondEnd) << "step " << step << ": " << k << " left out";
+      highest = std::max<int>(highest, k);
+      second = second || !onFirst;
+      ++leftOut;
+    }
+    ASSERT_EQ(found, expected) << "step " << step;
+    ASSERT_EQ(passed.highest, highest) << "step " << step;
+    if (second) ++onSecond;
+    ASSERT_TRUE(!second || passed.onSecondEnd) << "step " << step;
+  }
+  // The searches must have left some out, some for the second end point alone.
+  EXPECT_GT(leftOut, 1000);
+  EXPECT_GT(onSecond, 20);
 }
 
 }  // namespace

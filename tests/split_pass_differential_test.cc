@@ -3,8 +3,10 @@
 // console report) wherever the plain pass stops.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <chrono>
+#include <cmath>
 #include <cstdint>
 #include <optional>
 #include <random>
@@ -242,6 +244,42 @@ std::vector<Bits> sharedEnds(std::mt19937& rng) {
   return t;
 }
 
+// Stars big enough for the pass to search and for their centres to become hubs: rays out of a
+// few centres, each ending in its centre by its first or its second end point, centres close
+// enough that rays of one star cross those of another (cutting rays whose centre is their
+// second end point, which then leave the hub), a few segments across all, and now and then
+// the centres shared by segments of one point. Sometimes at magnitudes around the bound of the
+// sure side signs (2^29) and of the shared-end rule (2^62).
+std::vector<Bits> stars(std::mt19937& rng) {
+  const float scales[] = {1, 1, 1, 0x1p-24f, 0x1p18f, 0x1p51f};
+  const float scale = scales[rng() % 6];
+  std::uniform_real_distribution<float> place(-2000, 2000), length(200, 1600), angle(0, 6.2832f);
+  const int centres = 2 + static_cast<int>(rng() % 3);
+  const int rays = 60 + static_cast<int>(rng() % 80);
+  std::vector<Bits> t;
+  for (int c = 0; c < centres; ++c) {
+    const float cx = std::round(place(rng)) * scale, cy = std::round(place(rng)) * scale;
+    for (int k = 0; k < rays; ++k) {
+      const float a = angle(rng), l = length(rng);
+      const float x = std::round(cx / scale + l * std::cos(a)) * scale;
+      const float y = std::round(cy / scale + l * std::sin(a)) * scale;
+      if (rng() % 40 == 0) {
+        t.push_back(segmentBits(cx, cy, cx, cy));
+      } else if (rng() % 2) {
+        t.push_back(maybeOrdered(rng, cx, cy, x, y));
+      } else {
+        t.push_back(maybeOrdered(rng, x, y, cx, cy));
+      }
+    }
+  }
+  for (int k = 0; k < 4; ++k) {
+    const auto c = [&] { return std::round(place(rng)) * scale; };
+    t.push_back(maybeOrdered(rng, c(), c(), c(), c()));
+  }
+  std::shuffle(t.begin(), t.end(), rng);
+  return t;
+}
+
 // The benchmark families, small.
 std::vector<Bits> family(std::mt19937& rng) {
   const bench::Family f = bench::kScalingFamilies[rng() % 5];
@@ -268,7 +306,8 @@ TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
                     {"through one point", throughOnePoint, 250},
                     {"huge and tiny", hugeAndTiny, 300},
                     {"shared ends", sharedEnds, 2000},
-                    {"family", family, 200}};
+                    {"family", family, 200},
+                    {"stars", stars, 60}};
   for (const auto& g : generators) {
     const int perGenerator = kSanitized ? g.cases / 10 : g.cases;
     Tally tally;
@@ -325,6 +364,43 @@ std::vector<Bits> apartSegments(int n) {
     t.push_back(segmentBits(x, y, x + 1, y + 1));
   }
   return t;
+}
+
+// Segment 1 and the segments after it ending in a hub, (0, 0), that 64 rays into the third
+// quadrant also end in; many segments far off, so that the pass searches for the pairs.
+TEST(SplitPassDifferential, PairsPassedOverInAHub) {
+  const struct {
+    const char* name;
+    std::vector<Bits> first;
+    std::optional<int> status;
+  } cases[] = {
+      // Segment 2 cuts segment 1 at (5, 5) before the pass reaches segment 3: segment 1 no
+      // longer ends in the hub, and overlaps segment 3 on one line: the crossing point
+      // divides by zero.
+      {"cut moves the end in the hub",
+       {segmentBits(10, 10, 0, 0), segmentBits(5, 0, 5, 10), segmentBits(7, 7, 0, 0)},
+       11},
+      // The cut keeps the end in the hub: the pair still shares it.
+      {"cut keeps the end in the hub",
+       {segmentBits(0, 0, 10, 10), segmentBits(5, 0, 5, 10), segmentBits(7, 7, 0, 0)},
+       std::nullopt},
+      // Nothing meets segment 1 but the rays: the last pair past the extent steps is
+      // segment 1 and the last ray, and sets the call point the pass ends with.
+      {"last call point from the hub", {segmentBits(0, 0, 10, 10)}, std::nullopt},
+  };
+  for (const auto& c : cases) {
+    std::vector<Bits> table = c.first;
+    for (int k = 1; k <= 64; ++k) {
+      table.push_back(segmentBits(-100, -static_cast<float>(k), 0, 0));
+    }
+    for (const Bits& b : apartSegments(300)) {
+      table.push_back({bitsOf(Single::fromBits(b[0]).toFloat() + 2000), b[1],
+                       bitsOf(Single::fromBits(b[2]).toFloat() + 2000), b[3]});
+    }
+    Tally tally;
+    agree(table, c.name, tally);
+    EXPECT_EQ(runPass(splitAll, table).status, c.status) << c.name;
+  }
 }
 
 TEST(SplitPassDifferential, SameStopAtTheCapacity) {
