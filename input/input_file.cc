@@ -7,6 +7,7 @@
 #include "frame/error_number.h"
 #include "frame/fatal_stop.h"
 #include "frame/file_name.h"
+#include "frame/file_refusal.h"
 
 namespace meridot {
 namespace {
@@ -31,15 +32,10 @@ constexpr int kEnd = -1;
 
 constexpr unsigned char kEndOfData = 26;
 
-bool sharingOrLock(Host& host, const HostStatus& status) {
-  return host.systemVersion().major >= 3 && status.sharingOrLock();
-}
-
 // A refused block read: 70 for a sharing or lock violation, 75 otherwise, or what a critical
 // disk failure maps to. The file stays open; the stop closes it.
 [[noreturn]] void readRefused(Host& host, const HostStatus& status, CodeLocation where) {
-  if (status.failure == HostFailure::kCritical) fatalStop(mapDiskFailure(host, status), where);
-  fatalStop(sharingOrLock(host, status) ? error::kWriteProtected : error::kPathAccessError, where);
+  fatalStop(accessRefusalError(host, status), where);
 }
 
 // Makes sure the buffer holds a byte not yet handed out, reading the next block when it is
@@ -112,20 +108,7 @@ void openInputFile(OpenFileTable& files, std::string_view name, std::int16_t fil
 
   const HostOpen opened = host.openForReading(completed.hostName);
   if (!opened.status.ok()) {
-    switch (opened.status.failure) {
-      case HostFailure::kPathNotFound:
-        fatalStop(error::kPathNotFound, kOpenRefused);
-      case HostFailure::kAccessDenied:
-      case HostFailure::kSharingViolation:
-      case HostFailure::kLockViolation:
-        fatalStop(
-            sharingOrLock(host, opened.status) ? error::kWriteProtected : error::kPathAccessError,
-            kOpenRefused);
-      case HostFailure::kCritical:
-        fatalStop(mapDiskFailure(host, opened.status), kOpenRefused);
-      default:
-        fatalStop(error::kFileNotFound, kOpenRefused);
-    }
+    fatalStop(openRefusalError(host, opened.status, error::kFileNotFound), kOpenRefused);
   }
   InputFile file;
   file.path = std::move(completed.path);
@@ -210,10 +193,7 @@ void closeInputFile(OpenFileTable& files, std::int16_t fileNumber) {
   Host& host = files.host();
   const HostStatus status = host.close(handle);
   if (status.ok()) return;
-  if (status.failure == HostFailure::kCritical)
-    fatalStop(mapDiskFailure(host, status), kCloseRefused);
-  const bool sharing = host.systemVersion().major >= 3 && status.sharingOrLock();
-  fatalStop(sharing ? error::kWriteProtected : error::kPathAccessError, kCloseRefused);
+  fatalStop(accessRefusalError(host, status), kCloseRefused);
 }
 
 }  // namespace meridot

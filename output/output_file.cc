@@ -6,6 +6,7 @@
 #include "frame/error_number.h"
 #include "frame/fatal_stop.h"
 #include "frame/file_name.h"
+#include "frame/file_refusal.h"
 
 namespace meridot {
 namespace {
@@ -19,17 +20,6 @@ constexpr CodeLocation kWriteLineNumber{code_segment::kOutputFile, 6};
 constexpr CodeLocation kWriteLineBlock{code_segment::kOutputFile, 7};
 constexpr CodeLocation kCloseBlock{code_segment::kOutputFile, 8};
 constexpr CodeLocation kCloseRefused{code_segment::kOutputFile, 9};
-
-bool sharingOrLock(Host& host, const HostStatus& status) {
-  return host.systemVersion().major >= 3 && status.sharingOrLock();
-}
-
-// A refused write or close: 70 for a sharing or lock violation, 75 otherwise, or what a
-// critical disk failure maps to.
-ErrorNumber refusalError(Host& host, const HostStatus& status) {
-  if (status.failure == HostFailure::kCritical) return mapDiskFailure(host, status);
-  return sharingOrLock(host, status) ? error::kWriteProtected : error::kPathAccessError;
-}
 
 // Closes the file at the system level and forgets it, before an error is raised.
 void forget(OpenFileTable& files, std::int16_t fileNumber, HostHandle handle) {
@@ -49,7 +39,7 @@ void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
     const HostStatus cut = host.truncate(file.handle);
     if (!cut.ok()) {
       if (insideClose) forget(files, fileNumber, file.handle);
-      fatalStop(refusalError(host, cut), where);
+      fatalStop(accessRefusalError(host, cut), where);
     }
   }
   if (file.fill == 0) return;
@@ -58,7 +48,7 @@ void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
   const HostTransfer result =
       host.write(file.handle, std::span<const char>(file.buffer.data(), asked));
   if (!result.status.ok()) {
-    const ErrorNumber n = refusalError(host, result.status);
+    const ErrorNumber n = accessRefusalError(host, result.status);
     if (insideClose) forget(files, fileNumber, file.handle);
     fatalStop(n, where);
   }
@@ -99,22 +89,9 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
     opened = host.openForWriting(hostName);
   }
   if (!opened.status.ok()) {
-    switch (opened.status.failure) {
-      case HostFailure::kPathNotFound:
-        fatalStop(error::kPathNotFound, kOpenRefused);
-      case HostFailure::kSharingViolation:
-      case HostFailure::kLockViolation:
-        fatalStop(
-            sharingOrLock(host, opened.status) ? error::kWriteProtected : error::kPathAccessError,
-            kOpenRefused);
-      case HostFailure::kAccessDenied:
-        fatalStop(error::kPathAccessError, kOpenRefused);
-      case HostFailure::kCritical:
-        fatalStop(mapDiskFailure(host, opened.status), kOpenRefused);
-      default:
-        fatalStop(error::kTooManyFiles, kOpenRefused);
-    }
+    fatalStop(openRefusalError(host, opened.status, error::kTooManyFiles), kOpenRefused);
   }
+
   OutputFile file;
   file.path = std::move(completed.path);
   file.handle = opened.handle;
@@ -143,7 +120,7 @@ void closeOutputFile(OpenFileTable& files, std::int16_t fileNumber) {
   files.remove(fileNumber);
   Host& host = files.host();
   const HostStatus status = host.close(handle);
-  if (!status.ok()) fatalStop(refusalError(host, status), kCloseRefused);
+  if (!status.ok()) fatalStop(accessRefusalError(host, status), kCloseRefused);
 }
 
 }  // namespace meridot
