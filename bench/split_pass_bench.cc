@@ -1,7 +1,8 @@
-// Split pass benchmarks: the pass over the extent index (splitAll) against the pass over every
-// pair (splitAllPlain), on the families of segment_families.h at about 3,000, 10,000 and
-// 30,000 segments after splitting, the cascade that fills the table, and the whole program
-// run on a generated segment file in a scratch directory.
+// Benchmarks of the run's phases: the pass over the extent index (splitAll) against the pass
+// over every pair (splitAllPlain), on the families of segment_families.h at about 3,000, 10,000
+// and 30,000 segments after splitting, and the cascade that fills the table; reading the
+// family's segment file and writing the plot file in-process on the real file system; and the
+// whole program run on the generated segment file in a scratch directory.
 //
 // Counters: segments_read, segments_after (the table at the end), segments_per_second (the
 // table at the end per second of the pass), stopped (the exit status of a stop, else 0).
@@ -17,7 +18,11 @@
 
 #include "bench/segment_families.h"
 #include "bench/split_run.h"
+#include "frame/program.h"
 #include "geometry/split_pass.h"
+#include "host/posix_host.h"
+#include "input/segment_file_reader.h"
+#include "output/plot_file_writer.h"
 
 namespace meridot::bench {
 namespace {
@@ -79,6 +84,73 @@ void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
       static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+// A scratch directory holding the family's segment file, made the current directory for the
+// life of the object (the reader and the writer work in the current directory).
+class ScratchDirectory {
+ public:
+  explicit ScratchDirectory(const std::vector<SegmentXY>& segments)
+      : previous_(std::filesystem::current_path()) {
+    char pattern[] = "/tmp/meridot-bench-XXXXXX";
+    if (mkdtemp(pattern) == nullptr) return;
+    path_ = pattern;
+    std::ofstream(path_ / "KVN_TEMP.TXT", std::ios::binary) << segmentFile(segments);
+    std::filesystem::current_path(path_);
+  }
+  ~ScratchDirectory() {
+    if (path_.empty()) return;
+    std::filesystem::current_path(previous_);
+    std::filesystem::remove_all(path_);
+  }
+  ScratchDirectory(const ScratchDirectory&) = delete;
+  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
+  bool ready() const { return !path_.empty(); }
+
+ private:
+  std::filesystem::path previous_;
+  std::filesystem::path path_;
+};
+
+// The read phase: the segment file into the table, on the real file system.
+void runRead(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  ScratchDirectory scratch(segments);
+  if (!scratch.ready()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  PosixHost host;
+  for (auto _ : state) {
+    state.PauseTiming();
+    auto program = std::make_unique<Program>(host);
+    ActiveProgram active(*program);
+    state.ResumeTiming();
+    readSegmentFile(*program);
+    benchmark::DoNotOptimize(program->table.segmentCount);
+  }
+  state.counters["segments_read"] = static_cast<double>(segments.size());
+  state.counters["segments_per_second"] = benchmark::Counter(
+      static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The write phase: the plot file from the split table, on the real file system.
+void runWrite(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  ScratchDirectory scratch(segments);
+  if (!scratch.ready()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  PosixHost host;
+  Program program(host);
+  ActiveProgram active(program);
+  readSegmentFile(program);
+  splitAll(program.table, program.work);
+  for (auto _ : state) {
+    writePlotFile(program);
+  }
+  state.counters["segments_after"] = program.table.segmentCount;
+}
+
 const int kSizes[] = {3000, 10000, 30000};
 
 // The plain pass takes seconds at 30,000; fewer repetitions there.
@@ -92,12 +164,19 @@ void registerAll() {
                                                  size, splitAllPlain)
                         ->Unit(benchmark::kMillisecond);
       if (size > 10000) plain->Iterations(1);
+      benchmark::RegisterBenchmark(("read/" + suffix).c_str(), runRead, f, size)
+          ->Unit(benchmark::kMillisecond);
+      benchmark::RegisterBenchmark(("write/" + suffix).c_str(), runWrite, f, size)
+          ->Unit(benchmark::kMillisecond);
       // The child's time is not this process's CPU time: wall time.
       benchmark::RegisterBenchmark(("program/" + suffix).c_str(), runProgram, f, size)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime();
     }
   }
+  // The longest segment file the table takes: 32,767 segment lines.
+  benchmark::RegisterBenchmark("read/apart/32767", runRead, Family::kApart, 32767)
+      ->Unit(benchmark::kMillisecond);
   benchmark::RegisterBenchmark("split_fast/cascade/32767", runSplit, Family::kCascade, 32767,
                                splitAll)
       ->Unit(benchmark::kMillisecond)
