@@ -79,6 +79,7 @@ std::uint32_t pointHash(float x, float y) {
 
 void ExtentIndex::findHubs() {
   hubs_.clear();
+  hubSlots_.fill(-1);
   // The sampled end points counted by their hash in a table of about sixteen slots per
   // point; points of one hash share a count, so now and then a point in which few segments
   // end becomes a hub too, which costs a list to walk and nothing else.
@@ -96,6 +97,9 @@ void ExtentIndex::findHubs() {
         continue;
       }
       if (static_cast<int>(hubs_.size()) < kMostHubs && hubAt(p[0], p[1]) < 0) {
+        std::size_t slot = pointHash(p[0], p[1]) & (kHubSlots - 1);
+        while (hubSlots_[slot] >= 0) slot = (slot + 1) & (kHubSlots - 1);
+        hubSlots_[slot] = static_cast<std::int8_t>(hubs_.size());
         Hub& hub = hubs_.emplace_back();
         hub.x = p[0], hub.y = p[1];
         hub.reach = {p[0], p[0], p[1], p[1]};
@@ -106,10 +110,13 @@ void ExtentIndex::findHubs() {
 }
 
 int ExtentIndex::hubAt(float x, float y) const {
-  for (std::size_t h = 0; h < hubs_.size(); ++h) {
-    if (hubs_[h].x == x && hubs_[h].y == y) return static_cast<int>(h);
+  for (std::size_t slot = pointHash(x, y) & (kHubSlots - 1);; slot = (slot + 1) & (kHubSlots - 1)) {
+    const int h = hubSlots_[slot];
+    if (h < 0 ||
+        (hubs_[static_cast<std::size_t>(h)].x == x && hubs_[static_cast<std::size_t>(h)].y == y)) {
+      return h;
+    }
   }
-  return -1;
 }
 
 int ExtentIndex::hubOf(int k) const {
@@ -118,13 +125,15 @@ int ExtentIndex::hubOf(int k) const {
   return first >= 0 ? first : hubAt(table_.x2[k].toFloat(), table_.y2[k].toFloat());
 }
 
+// The position clamped to the level's cells before its whole part is taken: truncation then
+// rounds down as floor would, and no position is too large for an int.
 int ExtentIndex::column(const Level& level, float x) const {
-  const double c = std::floor((static_cast<double>(x) - originX_) * level.scaleX);
+  const double c = (static_cast<double>(x) - originX_) * level.scaleX;
   return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(level.side - 1)));
 }
 
 int ExtentIndex::row(const Level& level, float y) const {
-  const double r = std::floor((static_cast<double>(y) - originY_) * level.scaleY);
+  const double r = (static_cast<double>(y) - originY_) * level.scaleY;
   return static_cast<int>(std::clamp(r, 0.0, static_cast<double>(level.side - 1)));
 }
 
@@ -246,6 +255,11 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       }
     }
   }
+  // The lists are read through plain pointers: the compiler cannot tell that adding to `out`
+  // leaves the index's own vectors where they are.
+  const std::int32_t* const heads = heads_.data();
+  const Node* const nodes = nodes_.data();
+  out.reserve(static_cast<std::size_t>(indexed_));
   for (const Level& level : levels_) {
     if (level.population == 0) continue;
     // A segment on this level spans at most two cells, so one whose extent meets `reach`
@@ -255,12 +269,10 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
     const int y0 = std::max(row(level, reach.minY) - 1, 0);
     const int y1 = row(level, reach.maxY);
     for (int cy = y0; cy <= y1; ++cy) {
-      const int rowStart = level.firstCell + cy * level.side;
+      const std::int32_t* row = heads + level.firstCell + cy * level.side;
       for (int cx = x0; cx <= x1; ++cx) {
-        for (int k = heads_[rowStart + cx]; k > after; k = nodes_[k].next) {
-          if (extentsMeet(reach, nodes_[k].extent)) {
-            out.push_back(static_cast<std::int16_t>(k));
-          }
+        for (int k = row[cx]; k > after; k = nodes[k].next) {
+          if (extentsMeet(reach, nodes[k].extent)) out.push_back(static_cast<std::int16_t>(k));
         }
       }
     }

@@ -17,6 +17,8 @@
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 
+#include <array>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -137,6 +139,10 @@ class ExtentIndex {
     Extent sectorReach[kSectors];
   };
   std::vector<Hub> hubs_;
+  // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
+  // quarter of the slots are taken, so a look-up ends after a probe or two.
+  static constexpr std::size_t kHubSlots = 4 * kMostHubs;
+  std::array<std::int8_t, kHubSlots> hubSlots_{};
   int hubFirst_ = 0;
 };
 
