@@ -29,10 +29,11 @@ inline bool withinSureBound(float minX, float maxX, float minY, float maxY) {
 // C's sign and 2^-61 <= 2^-20 M < |c| <= 1.001 M <= 2^62. The product of two such side
 // values lies between 2^-122 and 2^125 in magnitude: it neither becomes +0 nor overflows,
 // and has the sign of the product of the two signs. No value on the way overflows.
-inline int sureSideSign(float u1, float u2, float v, float vRef, float w1, float w2, float wRef,
-                        float w) {
-  const double first = (static_cast<double>(u1) - u2) * (static_cast<double>(v) - vRef);
-  const double second = (static_cast<double>(w1) - w2) * (static_cast<double>(wRef) - w);
+//
+// sureSignOfSum takes the two products as computed in double, first = (u1 - u2)(v - vRef)
+// and second = (w1 - w2)(wRef - w), each difference of two floats and the product rounded
+// once.
+inline int sureSignOfSum(double first, double second) {
   const double sum = first + second;
   const double bound = std::fabs(first) + std::fabs(second);
   if (!(bound >= 0x1p-40)) return 0;
@@ -41,12 +42,30 @@ inline int sureSideSign(float u1, float u2, float v, float vRef, float w1, float
   return 0;
 }
 
+inline int sureSideSign(float u1, float u2, float v, float vRef, float w1, float w2, float wRef,
+                        float w) {
+  return sureSignOfSum((static_cast<double>(u1) - u2) * (static_cast<double>(v) - vRef),
+                       (static_cast<double>(w1) - w2) * (static_cast<double>(wRef) - w));
+}
+
 // The sure sign of the side value of point (px, py) against the line of the segment
 // (ax1, ay1)-(ax2, ay2) as the crossing test computes it for B's end points against A's line:
 // ((ax1 - ax2) * (py - ay1)) + ((ay1 - ay2) * (ax1 - px)).
 inline int sureSideOfPoint(float ax1, float ay1, float ax2, float ay2, float px, float py) {
   return sureSideSign(ax1, ax2, py, ay1, ay1, ay2, ax1, px);
 }
+
+// A segment's line, ready for sureSideOfPoint against many points: the same double values,
+// computed once.
+struct SureSideLine {
+  double x1, y1, dx, dy;  // dx = x1 - x2, dy = y1 - y2
+
+  SureSideLine(float ax1, float ay1, float ax2, float ay2)
+      : x1(ax1), y1(ay1), dx(static_cast<double>(ax1) - ax2), dy(static_cast<double>(ay1) - ay2) {}
+
+  // sureSideOfPoint(ax1, ay1, ax2, ay2, px, py) for px, py converted from floats.
+  int sideOf(double px, double py) const { return sureSignOfSum(dx * (py - y1), dy * (x1 - px)); }
+};
 
 // Whether the crossing test surely rejects A and B at its third step, B's two end points
 // (in either order: the test multiplies their side values) surely on one side of A's line,

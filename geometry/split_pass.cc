@@ -60,7 +60,26 @@ bool allFinite(const SegmentTable& table) {
   return true;
 }
 
-// Whether segments i and j share an end point (equal values, as the classification compares
+// A segment's coordinates as the pair tests read them: numbers, every zero +0.
+struct Ends {
+  float x1, y1, x2, y2;
+};
+
+[[gnu::always_inline]] inline Ends endsOf(const SegmentTable& table, int k) {
+  return {table.x1[k].toFloat(), table.y1[k].toFloat(), table.x2[k].toFloat(),
+          table.y2[k].toFloat()};
+}
+
+[[gnu::always_inline]] inline Extent extentOfEnds(const Ends& e) {
+  return {std::min(e.x1, e.x2), std::max(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.y1, e.y2)};
+}
+
+[[gnu::always_inline]] inline bool withinBound(const Ends& e, float bound) {
+  return std::fabs(e.x1) <= bound && std::fabs(e.y1) <= bound && std::fabs(e.x2) <= bound &&
+         std::fabs(e.y2) <= bound;
+}
+
+// Whether two segments share an end point (equal values, as the classification compares
 // them) while no coordinate of either exceeds 2^62 in magnitude. Such a pair cannot be cut
 // and cannot fail: with a shared end point one of the crossing test's side values c1, c2 is
 // exactly +0 (both its products have a zero factor, or they are the same rounded product
@@ -69,51 +88,41 @@ bool allFinite(const SegmentTable& table) {
 // +0; below 2^62 no difference, product or sum of the side values can overflow. The pair
 // then ends in class 0 (both horizontal or both vertical) or class 1, with
 // sharedEndClass telling which, and its only trace is the arithmetic call point.
-[[gnu::always_inline]] inline bool sharesEndSafely(const SegmentTable& table, int i, int j) {
-  const Single a[4] = {table.x1[i], table.y1[i], table.x2[i], table.y2[i]};
-  const Single b[4] = {table.x1[j], table.y1[j], table.x2[j], table.y2[j]};
-  const bool shared = (a[0] == b[0] && a[1] == b[1]) || (a[0] == b[2] && a[1] == b[3]) ||
-                      (a[2] == b[0] && a[3] == b[1]) || (a[2] == b[2] && a[3] == b[3]);
-  if (!shared) return false;
-  for (int c = 0; c < 4; ++c) {
-    if (!(std::fabs(a[c].toFloat()) <= kSharedEndBound &&
-          std::fabs(b[c].toFloat()) <= kSharedEndBound)) {
-      return false;
-    }
-  }
-  return true;
+[[gnu::always_inline]] inline bool sharesEnd(const Ends& a, const Ends& b) {
+  return (a.x1 == b.x1 && a.y1 == b.y1) || (a.x1 == b.x2 && a.y1 == b.y2) ||
+         (a.x2 == b.x1 && a.y2 == b.y1) || (a.x2 == b.x2 && a.y2 == b.y2);
 }
 
-[[gnu::always_inline]] inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
-  const bool bothHorizontal = table.y1[i] == table.y2[i] && table.y1[j] == table.y2[j];
-  const bool bothVertical = table.x1[i] == table.x2[i] && table.x1[j] == table.x2[j];
+inline bool sharesEndSafely(const SegmentTable& table, int i, int j) {
+  const Ends a = endsOf(table, i), b = endsOf(table, j);
+  return sharesEnd(a, b) && withinBound(a, kSharedEndBound) && withinBound(b, kSharedEndBound);
+}
+
+[[gnu::always_inline]] inline PairClass sharedEndClass(const Ends& a, const Ends& b) {
+  const bool bothHorizontal = a.y1 == a.y2 && b.y1 == b.y2;
+  const bool bothVertical = a.x1 == a.x2 && b.x1 == b.x2;
   return bothHorizontal || bothVertical ? PairClass::kApart : PairClass::kSharedEnd;
 }
 
-bool extentWithinSureBound(const Extent& e) {
-  return withinSureBound(e.minX, e.maxX, e.minY, e.maxY);
+inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
+  return sharedEndClass(endsOf(table, i), endsOf(table, j));
 }
 
-// Whether the crossing test surely rejects segments i and j, whose extents meet, by their
-// side values without failing: both of j's end points surely on one side of i's line, or on
-// opposite sides (the first side test passes) and both of i's surely on one side of j's.
+// Whether the crossing test surely rejects segments a and b, whose extents meet, by their
+// side values without failing: both of b's end points surely on one side of a's line, or on
+// opposite sides (the first side test passes) and both of a's surely on one side of b's.
 // Such a pair ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the
-// arithmetic call point.
-[[gnu::noinline]] bool surelyApart(const SegmentTable& table, const ExtentIndex& index, int i,
-                                   int j) {
-  if (!extentWithinSureBound(index.extent(i)) || !extentWithinSureBound(index.extent(j)))
-    return false;
-  const float ax1 = table.x1[i].toFloat(), ay1 = table.y1[i].toFloat();
-  const float ax2 = table.x2[i].toFloat(), ay2 = table.y2[i].toFloat();
-  const float bx1 = table.x1[j].toFloat(), by1 = table.y1[j].toFloat();
-  const float bx2 = table.x2[j].toFloat(), by2 = table.y2[j].toFloat();
-  const int c1 = sureSideOfPoint(ax1, ay1, ax2, ay2, bx1, by1);
+// arithmetic call point. REQUIRES: both within kSureBound.
+// `lineA` is a's line.
+inline bool surelyApart(const Ends& a, const SureSideLine& lineA, const Ends& b) {
+  const int c1 = lineA.sideOf(b.x1, b.y1);
   if (c1 == 0) return false;
-  const int c2 = sureSideOfPoint(ax1, ay1, ax2, ay2, bx2, by2);
+  const int c2 = lineA.sideOf(b.x2, b.y2);
   if (c2 == 0) return false;
   if (c1 == c2) return true;
-  const int d1 = sureSideOfPoint(bx1, by1, bx2, by2, ax1, ay1);
-  return d1 != 0 && d1 == sureSideOfPoint(bx1, by1, bx2, by2, ax2, ay2);
+  const SureSideLine lineB(b.x1, b.y1, b.x2, b.y2);
+  const int d1 = lineB.sideOf(a.x1, a.y1);
+  return d1 != 0 && d1 == lineB.sideOf(a.x2, a.y2);
 }
 
 // Whether surelyApart is worth its time: in tables where most pairs that get that far meet
@@ -135,6 +144,23 @@ class SideTestUse {
   bool useful_ = true;
   unsigned skipped_ = 0;
   int tried_ = 0, saved_ = 0;
+};
+
+// Segment i as its turn reads it, read again whenever i is cut.
+struct TurnSegment {
+  Ends ends;
+  SureSideLine line{0, 0, 0, 0};
+  Extent extent;
+  bool withinSharedEndBound;
+  bool withinSureBound;
+
+  void read(const SegmentTable& table, int i) {
+    ends = endsOf(table, i);
+    extent = extentOfEnds(ends);
+    withinSharedEndBound = withinBound(ends, kSharedEndBound);
+    withinSureBound = withinBound(ends, kSureBound);
+    line = SureSideLine(ends.x1, ends.y1, ends.x2, ends.y2);
+  }
 };
 
 // Fewer segments than this after j are looked at one by one rather than searched for.
@@ -208,6 +234,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   // set the call point, unless a classified pair follows.
   int pendingI = 0, pendingJ = 0;
   SideTestUse sideTest;
+  TurnSegment turn;
   // Whether a search has passed over pairs in a hub yet: until then, a pair not classified
   // that shares an end point was passed over one by one, and is the last pair seen.
   bool passedInHubs = false;
@@ -216,6 +243,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
     ++i;
     const int turnStart = table.segmentCount;
     Extent reach = index.extent(i);
+    turn.read(table, i);
     std::size_t nextCandidate = 0;
     PassedOver passed;
     int collected = collect(index, i, reach, i, table.segmentCount, candidates, passed);
@@ -228,14 +256,15 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         j = std::max(j + 1, collected + 1);
         if (j > table.segmentCount) break;
       }
-      if (!extentsMeet(index.extent(i), index.extent(j))) continue;
-      if (sharesEndSafely(table, i, j)) {
-        lastI = i, lastJ = j, lastClass = sharedEndClass(table, i, j);
+      const Ends b = endsOf(table, j);
+      if (!extentsMeet(turn.extent, extentOfEnds(b))) continue;
+      if (turn.withinSharedEndBound && sharesEnd(turn.ends, b) && withinBound(b, kSharedEndBound)) {
+        lastI = i, lastJ = j, lastClass = sharedEndClass(turn.ends, b);
         pendingI = i, pendingJ = j;
         continue;
       }
-      if (sideTest.worthTrying()) {
-        const bool apart = surelyApart(table, index, i, j);
+      if (turn.withinSureBound && withinBound(b, kSureBound) && sideTest.worthTrying()) {
+        const bool apart = surelyApart(turn.ends, turn.line, b);
         sideTest.record(apart);
         if (apart) {
           pendingI = i, pendingJ = j;
@@ -272,6 +301,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       if (cutB) index.update(j);
       if (cutA) {
         index.update(i);
+        turn.read(table, i);
         if (!extentContains(reach, index.extent(i)) || passed.onSecondEnd) {
           reach = index.extent(i);
           nextCandidate = 0;
