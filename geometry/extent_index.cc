@@ -6,13 +6,7 @@
 
 namespace meridot {
 
-Extent extentOf(const SegmentTable& table, int k) {
-  const float x1 = table.x1[k].toFloat();
-  const float x2 = table.x2[k].toFloat();
-  const float y1 = table.y1[k].toFloat();
-  const float y2 = table.y2[k].toFloat();
-  return {std::min(x1, x2), std::max(x1, x2), std::min(y1, y2), std::max(y1, y2)};
-}
+Extent extentOf(const SegmentTable& table, int k) { return extentOfEnds(endsOf(table, k)); }
 
 ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
   indexed_ = table.segmentCount;
@@ -29,8 +23,8 @@ void ExtentIndex::build() {
   // The area: the extents of all segments now held.
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (int k = 1; k <= indexed_; ++k) {
-    const Extent e = extentOf(table_, k);
-    nodes_[k].extent = e;
+    read(k);
+    const Extent e = nodes_[k].extent;
     if (k == 1) {
       minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
     } else {
@@ -154,6 +148,14 @@ void widen(Extent& r, const Extent& e) {
 
 }  // namespace
 
+void ExtentIndex::read(int k) {
+  Node& node = nodes_[k];
+  const Ends e = endsOf(table_, k);
+  node.extent = extentOfEnds(e);
+  node.shape = static_cast<std::uint8_t>((e.x1 > e.x2 ? kFirstOnRight : 0) |
+                                         (e.y1 > e.y2 ? kFirstOnTop : 0));
+}
+
 void ExtentIndex::place(int k) {
   const Extent& e = nodes_[k].extent;
   int c = 0;
@@ -184,11 +186,11 @@ void ExtentIndex::place(int k) {
   int before = 0;
   int at = heads_[c];
   while (at > k) before = at, at = nodes_[at].next;
-  nodes_[k].prev = before;
-  nodes_[k].next = at;
-  if (at != 0) nodes_[at].prev = k;
+  nodes_[k].prev = static_cast<std::int16_t>(before);
+  nodes_[k].next = static_cast<std::int16_t>(at);
+  if (at != 0) nodes_[at].prev = static_cast<std::int16_t>(k);
   if (before != 0) {
-    nodes_[before].next = k;
+    nodes_[before].next = static_cast<std::int16_t>(k);
   } else {
     heads_[c] = k;
   }
@@ -211,7 +213,8 @@ void ExtentIndex::insert(int k) {
     build();
     return;
   }
-  nodes_.push_back({extentOf(table_, k), 0, 0});
+  nodes_.emplace_back();
+  read(k);
   cell_.push_back(0);
   level_.push_back(0);
   place(k);
@@ -219,7 +222,7 @@ void ExtentIndex::insert(int k) {
 
 void ExtentIndex::update(int k) {
   unlink(k);
-  nodes_[k].extent = extentOf(table_, k);
+  read(k);
   place(k);
 }
 

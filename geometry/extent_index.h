@@ -17,6 +17,7 @@
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,20 @@ struct Extent {
 
 // The extent of segment k of the table as it is now.
 Extent extentOf(const SegmentTable& table, int k);
+
+// A segment's end points as exact values (every zero is +0).
+struct Ends {
+  float x1, y1, x2, y2;
+};
+
+inline Ends endsOf(const SegmentTable& table, int k) {
+  return {table.x1[k].toFloat(), table.y1[k].toFloat(), table.x2[k].toFloat(),
+          table.y2[k].toFloat()};
+}
+
+inline Extent extentOfEnds(const Ends& e) {
+  return {std::min(e.x1, e.x2), std::max(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.y1, e.y2)};
+}
 
 // Whether two extents have a point in common, edges included: false exactly when the crossing
 // test's extent steps would reject the pair (both x of one strictly beyond the other's x
@@ -82,6 +97,16 @@ class ExtentIndex {
 
   // The extent of segment k as last inserted or updated.
   const Extent& extent(int k) const { return nodes_[k].extent; }
+  // The end points of segment k as last inserted or updated, read from its extent: the split
+  // pass reads a candidate from the one place in memory that the search read it from.
+  Ends ends(int k) const {
+    const Node& node = nodes_[k];
+    const Extent& e = node.extent;
+    const bool firstOnRight = (node.shape & kFirstOnRight) != 0;
+    const bool firstOnTop = (node.shape & kFirstOnTop) != 0;
+    return {firstOnRight ? e.maxX : e.minX, firstOnTop ? e.maxY : e.minY,
+            firstOnRight ? e.minX : e.maxX, firstOnTop ? e.minY : e.maxY};
+  }
 
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.
@@ -123,9 +148,13 @@ class ExtentIndex {
   // search reads them together.
   struct Node {
     Extent extent;
-    std::int32_t next;  // 0 ends a list
-    std::int32_t prev;
+    std::int16_t next;  // 0 ends a list
+    std::int16_t prev;
+    std::uint8_t shape;  // which corners of the extent the end points are: the bits below
   };
+  static constexpr std::uint8_t kFirstOnRight = 1;  // x1 is maxX (else minX), x2 the other
+  static constexpr std::uint8_t kFirstOnTop = 2;    // y1 is maxY (else minY), y2 the other
+  void read(int k);                                 // the node of segment k from the table
   std::vector<Node> nodes_;
   std::vector<std::int32_t> cell_;   // cell of each segment
   std::vector<std::int16_t> level_;  // level of each segment, -1 in a hub's list

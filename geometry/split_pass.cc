@@ -60,20 +60,6 @@ bool allFinite(const SegmentTable& table) {
   return true;
 }
 
-// A segment's coordinates as the pair tests read them: numbers, every zero +0.
-struct Ends {
-  float x1, y1, x2, y2;
-};
-
-[[gnu::always_inline]] inline Ends endsOf(const SegmentTable& table, int k) {
-  return {table.x1[k].toFloat(), table.y1[k].toFloat(), table.x2[k].toFloat(),
-          table.y2[k].toFloat()};
-}
-
-[[gnu::always_inline]] inline Extent extentOfEnds(const Ends& e) {
-  return {std::min(e.x1, e.x2), std::max(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.y1, e.y2)};
-}
-
 [[gnu::always_inline]] inline bool withinBound(const Ends& e, float bound) {
   return std::fabs(e.x1) <= bound && std::fabs(e.y1) <= bound && std::fabs(e.x2) <= bound &&
          std::fabs(e.y2) <= bound;
@@ -256,8 +242,8 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         j = std::max(j + 1, collected + 1);
         if (j > table.segmentCount) break;
       }
-      const Ends b = endsOf(table, j);
-      if (!extentsMeet(turn.extent, extentOfEnds(b))) continue;
+      if (!extentsMeet(turn.extent, index.extent(j))) continue;
+      const Ends b = index.ends(j);
       if (turn.withinSharedEndBound && sharesEnd(turn.ends, b) && withinBound(b, kSharedEndBound)) {
         lastI = i, lastJ = j, lastClass = sharedEndClass(turn.ends, b);
         pendingI = i, pendingJ = j;
