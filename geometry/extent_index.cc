@@ -233,36 +233,44 @@ void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t
 
 void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
                         PassedOver& passed) const {
-  out.clear();
   passed = PassedOver{};
+  // The segments found are written one past another, the count advanced only for those that
+  // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
+  // does not branch on it. The buffer holds every segment indexed, the most there can be.
+  if (found_.size() < static_cast<std::size_t>(indexed_) + 1) found_.resize(indexed_ + 1);
+  std::int16_t* const found = found_.data();
+  int count = 0;
+  const Node* const nodes = nodes_.data();
+  const auto walk = [&](int first) {
+    for (int k = first; k > after; k = nodes[k].next) {
+      const Extent& e = nodes[k].extent;
+      found[count] = static_cast<std::int16_t>(k);
+      count += (e.minX <= reach.maxX) & (e.maxX >= reach.minX) & (e.minY <= reach.maxY) &
+               (e.maxY >= reach.minY);
+    }
+  };
+
   int firstHub = -1, secondHub = -1;
-  if (from != 0 && !hubs_.empty() && withinSharedEndBound(nodes_[from].extent)) {
+  if (from != 0 && !hubs_.empty() && withinSharedEndBound(nodes[from].extent)) {
     firstHub = hubAt(table_.x1[from].toFloat(), table_.y1[from].toFloat());
     secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
   }
+  const std::int32_t* const heads = heads_.data();
   for (int h = 0; h < static_cast<int>(hubs_.size()); ++h) {
-    const int* heads = &heads_[hubFirst_ + h * kSectors];
+    const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
     if (h == firstHub || h == secondHub) {
       for (int sector = 0; sector < kSectors; ++sector) {
-        if (heads[sector] <= after) continue;
-        passed.highest = std::max(passed.highest, heads[sector]);
+        if (hubHeads[sector] <= after) continue;
+        passed.highest = std::max(passed.highest, hubHeads[sector]);
         if (h != firstHub) passed.onSecondEnd = true;
       }
       continue;
     }
     if (!extentsMeet(reach, hubs_[h].reach)) continue;
     for (int sector = 0; sector < kSectors; ++sector) {
-      if (heads[sector] <= after || !extentsMeet(reach, hubs_[h].sectorReach[sector])) continue;
-      for (int k = heads[sector]; k > after; k = nodes_[k].next) {
-        if (extentsMeet(reach, nodes_[k].extent)) out.push_back(static_cast<std::int16_t>(k));
-      }
+      if (extentsMeet(reach, hubs_[h].sectorReach[sector])) walk(hubHeads[sector]);
     }
   }
-  // The lists are read through plain pointers: the compiler cannot tell that adding to `out`
-  // leaves the index's own vectors where they are.
-  const std::int32_t* const heads = heads_.data();
-  const Node* const nodes = nodes_.data();
-  out.reserve(static_cast<std::size_t>(indexed_));
   for (const Level& level : levels_) {
     if (level.population == 0) continue;
     // A segment on this level spans at most two cells, so one whose extent meets `reach`
@@ -273,14 +281,11 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
     const int y1 = row(level, reach.maxY);
     for (int cy = y0; cy <= y1; ++cy) {
       const std::int32_t* row = heads + level.firstCell + cy * level.side;
-      for (int cx = x0; cx <= x1; ++cx) {
-        for (int k = row[cx]; k > after; k = nodes[k].next) {
-          if (extentsMeet(reach, nodes[k].extent)) out.push_back(static_cast<std::int16_t>(k));
-        }
-      }
+      for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
     }
   }
-  std::sort(out.begin(), out.end());
+  std::sort(found, found + count);
+  out.assign(found, found + count);
 }
 
 }  // namespace meridot

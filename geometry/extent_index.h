@@ -168,6 +168,7 @@ class ExtentIndex {
     Extent sectorReach[kSectors];
   };
   std::vector<Hub> hubs_;
+  mutable std::vector<std::int16_t> found_;  // the search's buffer
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
   static constexpr std::size_t kHubSlots = 4 * kMostHubs;
