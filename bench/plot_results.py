@@ -1,8 +1,8 @@
 #!/usr/bin/env python3
 """Turns the benchmark results (build-bench/results.json, from bench/run.sh) into a Markdown
-table and an SVG chart: the split pass over the extent index beside the pass over every pair,
-and the program's whole run, for each family and size, with the floor (the whole run on
-segments that do not meet) as a line; times on a log scale.
+table and an SVG chart: the read and write phases, the split pass over the extent index beside
+the pass over every pair, and the program's whole run, for each family and size, with the floor
+(the whole run on segments that do not meet) as a line; times on a log scale.
 
 usage: bench/plot_results.py [RESULTS_JSON] [--svg PATH] [--md PATH]
 Defaults: build-bench/results.json, doc/benchmarks.svg, doc/benchmarks.md.
@@ -60,30 +60,39 @@ def fmt(ms):
 
 
 def markdown(context, results):
-    sizes = sorted({k[2] for k in results})
-    lines = ["| family | size | read | after | fast pass (ms) | plain pass (ms) | plain / fast |"
-             " whole run (ms) | whole run / floor |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|"]
+    sizes = sorted({k[2] for k in results if k[0] != "read" or k[2] != 32767})
+    lines = ["| family | size | read | after | read phase (ms) | fast pass (ms) | plain pass (ms) |"
+             " write phase (ms) | whole run (ms) | plain run / whole run | whole run / floor |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     floor = results.get(FLOOR, {}).get("ms")
     for family in FAMILIES:
         for size in sizes:
             fast = results.get(("split_fast", family, size))
             plain = results.get(("split_plain", family, size))
             run = results.get(("program", family, size))
+            read = results.get(("read", family, size))
+            write = results.get(("write", family, size))
             if not (fast or plain or run):
                 continue
             info = fast or plain or {}
-            ratio = "%.0fx" % (plain["ms"] / fast["ms"]) if fast and plain else "-"
+            # The whole run with the plain pass: the same run with the plain pass's time in
+            # place of the fast pass's.
+            plain_run = run["ms"] - fast["ms"] + plain["ms"] if run and fast and plain else None
+            ratio = "%.0fx" % (plain_run / run["ms"]) if plain_run else "-"
             over = "%.1f" % (run["ms"] / floor) if run and floor else "-"
-            lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s |" % (
+            lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                 family, size, int(info.get("read") or 0), int(info.get("after") or 0),
-                fmt(fast and fast["ms"]), fmt(plain and plain["ms"]), ratio,
-                fmt(run and run["ms"]), over))
+                fmt(read and read["ms"]), fmt(fast and fast["ms"]), fmt(plain and plain["ms"]),
+                fmt(write and write["ms"]), fmt(run and run["ms"]), ratio, over))
     text = "\n".join(lines) + "\n\n"
-    text += ("*Split pass alone (in-process) and the whole program run (a separate process, "
-             "wall clock), the fastest of the runs; size is the number of segments after the "
-             "split pass the family was sized for. The floor is the whole run on %d segments "
-             "that do not meet: %s ms. %s.*\n" % (FLOOR[2], fmt(floor), caption(context)))
+    longest = results.get(("read", "apart", 32767))
+    text += ("*Phases in-process (read: the segment file into the table; the split pass; write: "
+             "the plot file) and the whole program run (a separate process, wall clock), the "
+             "fastest of the runs; size is the number of segments after the split pass the "
+             "family was sized for. The plain run is the whole run with the plain pass's time in "
+             "place of the fast pass's. The floor is the whole run on %d segments that do not "
+             "meet: %s ms. Reading a segment file of 32,767 lines: %s ms. %s.*\n" % (
+                 FLOOR[2], fmt(floor), fmt(longest and longest["ms"]), caption(context)))
     return text
 
 
