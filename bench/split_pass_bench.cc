@@ -4,7 +4,8 @@
 // family's segment file and writing the plot file in-process on the real file system; and the
 // whole program run on the generated segment file in a scratch directory.
 //
-// Counters: segments_read, segments_after (the table at the end), segments_per_second (the
+// Counters: segments_read, segments_after (the table at the end), index_bytes_per_segment (the
+// fast pass's index over the table it ends with), segments_per_second (the
 // table at the end per second of the pass), stopped (the exit status of a stop, else 0).
 #include <benchmark/benchmark.h>
 #include <sys/wait.h>
@@ -19,6 +20,7 @@
 #include "bench/segment_families.h"
 #include "bench/split_run.h"
 #include "frame/program.h"
+#include "geometry/extent_index.h"
 #include "geometry/split_pass.h"
 #include "host/posix_host.h"
 #include "input/segment_file_reader.h"
@@ -47,6 +49,14 @@ void runSplit(benchmark::State& state, Family family, int segmentsAfter, PassFun
   state.counters["segments_read"] = static_cast<double>(segments.size());
   state.counters["segments_after"] = after;
   state.counters["stopped"] = stopped;
+  // The index the fast pass keeps, as built over the table the pass ends with.
+  if (pass == splitAll) {
+    SplitRun run(segments);
+    run.run(pass);
+    const ExtentIndex index(run.program.table);
+    state.counters["index_bytes_per_segment"] =
+        static_cast<double>(index.memoryUsed()) / run.program.table.segmentCount;
+  }
   state.counters["segments_per_second"] =
       benchmark::Counter(after, benchmark::Counter::kIsIterationInvariantRate);
 }

@@ -13,7 +13,8 @@
 // when the index was built) are kept out of the grid, in one list per
 // hub, so that a search for a segment ending in that hub can pass over all of them at once.
 //
-// Memory: about 40 bytes per segment, the cells included.
+// Memory: about 33 bytes per segment, the cells included (index_bytes_per_segment in the
+// benchmarks).
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 
@@ -118,6 +119,14 @@ class ExtentIndex {
              PassedOver& passed) const;
 
   int hubCount() const { return static_cast<int>(hubs_.size()); }
+
+  // The bytes the index holds, its vectors' whole capacity counted.
+  std::size_t memoryUsed() const {
+    return sizeof(*this) + levels_.capacity() * sizeof(Level) +
+           heads_.capacity() * sizeof(std::int32_t) + nodes_.capacity() * sizeof(Node) +
+           cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
+           hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t);
+  }
 
  private:
   struct Level {
