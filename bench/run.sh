@@ -1,15 +1,42 @@
 #!/usr/bin/env bash
-# Builds the benchmarks in release mode and runs them; extra arguments go to the benchmark
-# binary (e.g. --benchmark_filter=split_fast). Results also land in build-bench/results.json.
-# The plain pass takes some seconds at 30,000 segments; a whole run takes a few minutes.
+# Installs what the benchmarks need (scripts/install-deps --bench), builds them in release mode
+# and runs them: split_pass_bench, then noder_comparison (the same segment sets noded by GEOS),
+# where GEOS could be found. Extra arguments go to both binaries (e.g.
+# --benchmark_filter=split_fast or --benchmark_filter=geos_node); a binary none of whose
+# benchmarks they select is not run. Results land in build-bench/results.json and
+# build-bench/noder_results.json. The plain pass takes some seconds at 30,000 segments; a whole
+# run takes a few minutes.
 #
 # The report for the README, from those results:
 #   bench/plot_results.py build-bench/results.json
 # writes doc/benchmarks.md (the table) and doc/benchmarks.svg (the chart).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/install-deps --bench
 cmake -S . -B build-bench -G Ninja -DCMAKE_BUILD_TYPE=Release -DMERIDOT_BENCHMARKS=ON \
   -DMERIDOT_TESTS=OFF >/dev/null
-cmake --build build-bench -j8 --target split_pass_bench generate_input meridot
-exec build-bench/bench/split_pass_bench --benchmark_out=build-bench/results.json \
-  --benchmark_out_format=json "$@"
+targets=(split_pass_bench generate_input meridot)
+if cmake --build build-bench --target help | grep -q '^noder_comparison:'; then
+  targets+=(noder_comparison)
+else
+  echo "GEOS not found: noder_comparison is not built" >&2
+fi
+cmake --build build-bench -j8 --target "${targets[@]}"
+
+# Runs a benchmark binary with the extra arguments, its results to the given JSON file, unless
+# they select none of its benchmarks.
+run() {
+  local binary=$1 out=$2
+  shift 2
+  local listed
+  if ! listed=$("$binary" --benchmark_list_tests "$@" 2>/dev/null); then
+    "$binary" --benchmark_list_tests "$@" >/dev/null # again, to show why
+    return 1
+  fi
+  [ -n "$listed" ] || return 0
+  "$binary" --benchmark_out="$out" --benchmark_out_format=json "$@"
+}
+run build-bench/bench/split_pass_bench build-bench/results.json "$@"
+if [[ " ${targets[*]} " == *" noder_comparison "* ]]; then
+  run build-bench/bench/noder_comparison build-bench/noder_results.json "$@"
+fi
