@@ -4,8 +4,10 @@ table and an SVG chart: the read and write phases, the split pass over the exten
 the pass over every pair, and the program's whole run, for each family and size, with the floor
 (the whole run on segments that do not meet) as a line; times on a log scale.
 
-usage: bench/plot_results.py [RESULTS_JSON] [--svg PATH] [--md PATH]
-Defaults: build-bench/results.json, doc/benchmarks.svg, doc/benchmarks.md.
+usage: bench/plot_results.py [RESULTS_JSON] [--noder NODER_JSON] [--svg PATH] [--md PATH]
+Defaults: build-bench/results.json, build-bench/noder_results.json (GEOS noding the same
+segment sets, from noder_comparison; left out when absent), doc/benchmarks.svg,
+doc/benchmarks.md.
 Only the Python standard library."""
 
 import argparse
@@ -16,7 +18,7 @@ import sys
 
 FAMILIES = ["short", "long", "grid", "star", "apart"]
 KINDS = [("split_fast", "fast pass", "#1f77b4"), ("split_plain", "plain pass", "#d62728"),
-         ("program", "whole run", "#2ca02c")]
+         ("program", "whole run", "#2ca02c"), ("geos_node", "GEOS noding", "#ff7f0e")]
 FLOOR = ("program", "apart", 30000)
 
 
@@ -62,8 +64,9 @@ def fmt(ms):
 def markdown(context, results):
     sizes = sorted({k[2] for k in results if k[0] != "read" or k[2] != 32767})
     lines = ["| family | size | read | after | read phase (ms) | fast pass (ms) | plain pass (ms) |"
-             " write phase (ms) | whole run (ms) | plain run / whole run | whole run / floor |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+             " write phase (ms) | whole run (ms) | plain run / whole run | whole run / floor |"
+             " GEOS noding (ms) | GEOS / fast pass |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     floor = results.get(FLOOR, {}).get("ms")
     for family in FAMILIES:
         for size in sizes:
@@ -72,6 +75,8 @@ def markdown(context, results):
             run = results.get(("program", family, size))
             read = results.get(("read", family, size))
             write = results.get(("write", family, size))
+            geos = results.get(("geos_node", family, size))
+            geos_ratio = "%.0fx" % (geos["ms"] / fast["ms"]) if geos and fast else "-"
             if not (fast or plain or run):
                 continue
             info = fast or plain or {}
@@ -80,10 +85,11 @@ def markdown(context, results):
             plain_run = run["ms"] - fast["ms"] + plain["ms"] if run and fast and plain else None
             ratio = "%.0fx" % (plain_run / run["ms"]) if plain_run else "-"
             over = "%.1f" % (run["ms"] / floor) if run and floor else "-"
-            lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                 family, size, int(info.get("read") or 0), int(info.get("after") or 0),
                 fmt(read and read["ms"]), fmt(fast and fast["ms"]), fmt(plain and plain["ms"]),
-                fmt(write and write["ms"]), fmt(run and run["ms"]), ratio, over))
+                fmt(write and write["ms"]), fmt(run and run["ms"]), ratio, over,
+                fmt(geos and geos["ms"]), geos_ratio))
     text = "\n".join(lines) + "\n\n"
     longest = results.get(("read", "apart", 32767))
     text += ("*Phases in-process (read: the segment file into the table; the split pass; write: "
@@ -91,7 +97,9 @@ def markdown(context, results):
              "fastest of the runs; size is the number of segments after the split pass the "
              "family was sized for. The plain run is the whole run with the plain pass's time in "
              "place of the fast pass's. The floor is the whole run on %d segments that do not "
-             "meet: %s ms. Reading a segment file of 32,767 lines: %s ms. %s.*\n" % (
+             "meet: %s ms. Reading a segment file of 32,767 lines: %s ms. GEOS noding is GEOSNode "
+             "on the same segments in double precision (a general noder: it builds a new "
+             "geometry and drops repeated pieces). %s.*\n" % (
                  FLOOR[2], fmt(floor), fmt(longest and longest["ms"]), caption(context)))
     return text
 
@@ -116,7 +124,7 @@ def svg(context, results):
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
            'font-family="sans-serif" font-size="11">' % (width, total_h),
            '<rect width="100%" height="100%" fill="white"/>',
-           '<text x="%d" y="18" font-size="13">Split pass and whole run, ms (log scale)</text>'
+           '<text x="%d" y="18" font-size="13">Split pass, whole run and GEOS noding, ms (log scale)</text>'
            % left]
     decade = low
     while decade <= high * 1.0001:
@@ -163,12 +171,15 @@ def svg(context, results):
 def main():
     parser = argparse.ArgumentParser(description=__doc__.split("\n\n")[0])
     parser.add_argument("results", nargs="?", default="build-bench/results.json")
+    parser.add_argument("--noder", default="build-bench/noder_results.json")
     parser.add_argument("--svg", default="doc/benchmarks.svg")
     parser.add_argument("--md", default="doc/benchmarks.md")
     args = parser.parse_args()
     context, results = load(args.results)
     if not results:
         sys.exit("%s: no benchmark results" % args.results)
+    if os.path.exists(args.noder):
+        results.update(load(args.noder)[1])
     for path, text in ((args.md, markdown(context, results)), (args.svg, svg(context, results))):
         os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
         with open(path, "w") as f:
