@@ -98,8 +98,7 @@ inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
 // side values without failing: both of b's end points surely on one side of a's line, or on
 // opposite sides (the first side test passes) and both of a's surely on one side of b's.
 // Such a pair ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the
-// arithmetic call point. REQUIRES: both within kSureBound.
-// `lineA` is a's line.
+// arithmetic call point. `lineA` is a's line. REQUIRES: both within kSureBound.
 inline bool surelyApart(const Ends& a, const SureSideLine& lineA, const Ends& b) {
   const int c1 = lineA.sideOf(b.x1, b.y1);
   if (c1 == 0) return false;
