@@ -4,20 +4,11 @@ namespace meridot {
 
 bool OpenFileTable::isOpenPath(const std::string& path) const {
   for (const auto& [number, file] : files_) {
-    const std::string& open = std::visit([](const auto& f) -> const std::string& { return f.path; }, file);
+    const std::string& open =
+        std::visit([](const auto& f) -> const std::string& { return f.path; }, file);
     if (open == path) return true;
   }
   return false;
-}
-
-InputFile* OpenFileTable::input(int fileNumber) {
-  auto it = files_.find(fileNumber);
-  return it == files_.end() ? nullptr : std::get_if<InputFile>(&it->second);
-}
-
-OutputFile* OpenFileTable::output(int fileNumber) {
-  auto it = files_.find(fileNumber);
-  return it == files_.end() ? nullptr : std::get_if<OutputFile>(&it->second);
 }
 
 std::vector<int> OpenFileTable::openNumbers() const {

@@ -47,8 +47,14 @@ class OpenFileTable {
   bool isOpen(int fileNumber) const { return files_.contains(fileNumber); }
   bool isOpenPath(const std::string& path) const;
   // nullptr when nothing, or a file of the other kind, is open under the number.
-  InputFile* input(int fileNumber);
-  OutputFile* output(int fileNumber);
+  InputFile* input(int fileNumber) {
+    auto it = files_.find(fileNumber);
+    return it == files_.end() ? nullptr : std::get_if<InputFile>(&it->second);
+  }
+  OutputFile* output(int fileNumber) {
+    auto it = files_.find(fileNumber);
+    return it == files_.end() ? nullptr : std::get_if<OutputFile>(&it->second);
+  }
 
   // REQUIRES: nothing open under fileNumber.
   void add(int fileNumber, InputFile file) { files_.emplace(fileNumber, std::move(file)); }

@@ -10,15 +10,16 @@ namespace meridot {
 SegmentTable::SegmentTable()
     : x1(kInitialSlots), y1(kInitialSlots), x2(kInitialSlots), y2(kInitialSlots) {}
 
-std::int16_t SegmentTable::append(CodeLocation where) {
+std::int16_t SegmentTable::appendGrowing(CodeLocation where) {
   if (segmentCount == kCapacity) fatalStop(error::kOverflow, where);
   ++segmentCount;
   if (static_cast<std::size_t>(segmentCount) >= x1.size()) {
     const std::size_t slots = std::min<std::size_t>(x1.size() * 2, kCapacity + 1);
-    x1.resize(slots);
-    y1.resize(slots);
-    x2.resize(slots);
-    y2.resize(slots);
+    // A table that grows once gets room for all it can hold: no later growth moves it.
+    for (std::vector<Single>* v : {&x1, &y1, &x2, &y2}) {
+      v->reserve(kCapacity + 1);
+      v->resize(slots);
+    }
   }
   return segmentCount;
 }

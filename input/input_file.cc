@@ -1,5 +1,6 @@
 #include "input/input_file.h"
 
+#include <bit>
 #include <cstring>
 #include <span>
 
@@ -29,8 +30,6 @@ constexpr std::size_t kMaxLineLength = 32766;
 
 // What takeByte gives at the end of the data.
 constexpr int kEnd = -1;
-
-constexpr unsigned char kEndOfData = 26;
 
 // A refused block read: 70 for a sharing or lock violation, 75 otherwise, or what a critical
 // disk failure maps to. The file stays open; the stop closes it.
@@ -70,8 +69,10 @@ int takeByte(Host& host, InputFile& file, CodeLocation where) {
 bool isSpecial(unsigned char b) { return b == '\r' || b == '\n' || b == 0 || b == kEndOfData; }
 
 // The index of the first byte from `from` on that readLine must look at by itself (CR, LF,
-// 0 or 26), or `to` if there is none. Eight bytes at a time: those four are below 27, so a
-// word without any byte below 27 holds none of them.
+// 0 or 26), or `to` if there is none. Eight bytes at a time: those four are below 27, and the
+// lowest byte below 27 of a word is the lowest one the test marks (the marks above it may be
+// false ones, from its borrow), so only that byte is looked at and the search goes on past it
+// when it is some other control byte.
 std::size_t plainRunEnd(const char* data, std::size_t from, std::size_t to) {
   constexpr std::uint64_t kOnes = 0x0101010101010101;
   constexpr std::uint64_t kHighBits = 0x8080808080808080;
@@ -79,13 +80,14 @@ std::size_t plainRunEnd(const char* data, std::size_t from, std::size_t to) {
   while (i + 8 <= to) {
     std::uint64_t word;
     std::memcpy(&word, data + i, sizeof word);
-    if (((word - kOnes * (kEndOfData + 1)) & ~word & kHighBits) == 0) {
+    const std::uint64_t below = (word - kOnes * (kEndOfData + 1)) & ~word & kHighBits;
+    if (below == 0) {
       i += 8;
       continue;
     }
-    for (const std::size_t end = i + 8; i < end; ++i) {
-      if (isSpecial(static_cast<unsigned char>(data[i]))) return i;
-    }
+    i += static_cast<std::size_t>(std::countr_zero(below) / 8);
+    if (isSpecial(static_cast<unsigned char>(data[i]))) return i;
+    ++i;
   }
   for (; i < to; ++i) {
     if (isSpecial(static_cast<unsigned char>(data[i]))) return i;
@@ -177,6 +179,60 @@ void readLine(OpenFileTable& files, std::int16_t fileNumber, std::string& line) 
       return;
     }
   }
+}
+
+namespace {
+
+// The next line of an input file when it lies whole in the block read last, with its carriage
+// return and the byte after it, taken as readLine takes it. False, with the file untouched,
+// otherwise.
+bool lineInBlock(InputFile& file, std::string_view& line) {
+  const std::string_view ahead = bytesAhead(file);
+  const std::size_t stop = plainRunEnd(ahead.data(), 0, ahead.size());
+  if (stop + 1 >= ahead.size() || ahead[stop] != '\r') return false;
+  line = ahead.substr(0, stop);
+  takeLineAhead(file, stop);
+  return true;
+}
+
+// The line as readLine reads it, a view into the block where lineInBlock finds it, else of
+// readLine's copy in `storage`. An input file open under the number has a number from 1 to
+// 255, and readLine finds it as the one it works on.
+std::string_view readLineView(OpenFileTable& files, std::int16_t fileNumber, std::string& storage) {
+  std::string_view line;
+  if (InputFile* file = files.input(fileNumber); file != nullptr && lineInBlock(*file, line)) {
+    return line;
+  }
+  readLine(files, fileNumber, storage);
+  return storage;
+}
+
+}  // namespace
+
+// atEndOfFile may read the next block, after which the line may lie in it.
+bool nextLineView(OpenFileTable& files, std::int16_t fileNumber, std::string& storage,
+                  std::string_view& line) {
+  if (InputFile* file = files.input(fileNumber); file != nullptr && lineInBlock(*file, line)) {
+    return true;
+  }
+  if (atEndOfFile(files, fileNumber) != 0) return false;
+  line = readLineView(files, fileNumber, storage);
+  return true;
+}
+
+// readLine on a file whose bytes ahead begin with `length` bytes none of which readLine looks
+// at by itself (CR, LF, 0, 26), then a carriage return and one more byte: the first byte is in
+// the buffer and is not 26, so no block is read and nothing is given back; the run up to the
+// carriage return is the whole line, and fewer than 512 bytes; that carriage return follows
+// no line feed (the run is empty, or ordinary bytes precede it), so it ends the line; and the
+// byte after it is in the buffer too: a line feed is consumed, a 26 sets endReached and stays,
+// any other byte is given back. That is what is done here. atEndOfFile before it hands out the
+// same first byte and gives it back, so it gives 0 and changes nothing.
+void takeLineAhead(InputFile& file, std::size_t length) {
+  const std::size_t end = file.next + length;  // the carriage return
+  const auto following = static_cast<unsigned char>(file.buffer[end + 1]);
+  file.next = static_cast<std::uint16_t>(following == '\n' ? end + 2 : end + 1);
+  if (following == kEndOfData) file.endReached = true;
 }
 
 std::string readLine(OpenFileTable& files, std::int16_t fileNumber) {

@@ -35,6 +35,30 @@ std::string readLine(OpenFileTable& files, std::int16_t fileNumber);
 // string's storage.
 void readLine(OpenFileTable& files, std::int16_t fileNumber, std::string& line);
 
+// atEndOfFile and, when it gives 0, readLine, with the line as a view: true with the line,
+// false at the end. Where the line lies whole in the block read last, with its carriage return
+// and the byte after it, the view is into that block and nothing is copied; otherwise the line
+// is read into `storage` and the view is of that. Either way the file is left exactly as those
+// two leave it, with the same errors. The view is good until the next call on the file.
+bool nextLineView(OpenFileTable& files, std::int16_t fileNumber, std::string& storage,
+                  std::string_view& line);
+
+// The byte that ends the data of an input file where it comes before the physical end.
+inline constexpr unsigned char kEndOfData = 26;
+
+// For a reader that tells where a line ends by itself: the bytes of the block read last that
+// are still to be handed out; empty when there are none or the end of the data has been met.
+// Reads nothing, changes nothing.
+inline std::string_view bytesAhead(const InputFile& file) {
+  if (file.endReached || file.next >= file.count) return {};
+  return std::string_view(file.buffer.data() + file.next, file.count - file.next);
+}
+
+// Takes the line of the first `length` bytes of bytesAhead exactly as atEndOfFile and readLine
+// would. REQUIRES: none of those bytes is a CR, LF, 0 or 26, and they are followed in
+// bytesAhead by a CR and at least one more byte.
+void takeLineAhead(InputFile& file, std::size_t length);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_INPUT_INPUT_FILE_H_

@@ -20,6 +20,12 @@ namespace meridot {
 // beyond the single-precision range, and for one segment past the table's capacity.
 void readSegmentFile(Program& program);
 
+// The same reading without the shortcuts that readSegmentFile takes for lines lying whole in
+// the block at hand and for segment lines of plain fields: every line copied, every field cut
+// and converted by the text operations and parseNumber. Every file gives the same table, work
+// values, call point, host calls and stop under both. For tests.
+void readSegmentFilePlain(Program& program);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_INPUT_SEGMENT_FILE_READER_H_

@@ -31,6 +31,19 @@ Lines readAll(OpenFileTable& files, std::string_view name) {
   return lines;
 }
 
+// The same through nextLineView.
+Lines readAllViews(OpenFileTable& files, std::string_view name) {
+  const std::int16_t number = lowestFreeFileNumber(files);
+  openInputFile(files, name, number);
+  Lines lines;
+  std::string storage;
+  std::string_view line;
+  while (nextLineView(files, number, storage, line)) lines.emplace_back(line);
+  EXPECT_EQ(atEndOfFile(files, number), -1);
+  closeFile(files, number);
+  return lines;
+}
+
 std::string bytes(const char* text, std::size_t n) { return std::string(text, n); }
 
 struct LineCase {
@@ -88,15 +101,19 @@ TEST(ReadLine, LineEndsAndDataEndOnRealFiles) {
        {std::string(32766, 'e')}},
   };
   for (const LineCase& c : cases) {
-    testing::RealFilesRun run;
-    run.directory.write("KVN_TEMP.TXT", c.content);
-    Lines lines;
-    EXPECT_EQ(run.exitStatusOf([&] { lines = readAll(run.program.files, "KVN_TEMP.TXT"); }),
-              std::nullopt)
-        << c.name << "\n"
-        << run.host.fake.console;
-    EXPECT_EQ(lines, c.lines) << c.name;
-    EXPECT_TRUE(run.program.files.openNumbers().empty()) << c.name;
+    for (const bool views : {false, true}) {
+      const std::string name = c.name + (views ? ", as views" : "");
+      testing::RealFilesRun run;
+      run.directory.write("KVN_TEMP.TXT", c.content);
+      OpenFileTable& files = run.program.files;
+      Lines lines;
+      const auto read = [&] {
+        lines = views ? readAllViews(files, "KVN_TEMP.TXT") : readAll(files, "KVN_TEMP.TXT");
+      };
+      EXPECT_EQ(run.exitStatusOf(read), std::nullopt) << name << "\n" << run.host.fake.console;
+      EXPECT_EQ(lines, c.lines) << name;
+      EXPECT_TRUE(files.openNumbers().empty()) << name;
+    }
   }
 }
 
@@ -492,13 +509,18 @@ TEST(ReadLine, RandomFilesReadAsByteByByte) {
     run.host.files["IN.TXT"] = content;
     OpenFileTable& files = run.program.files;
     Lines lines;
-    // Every other file through the form that reuses one string, left longer than the next line.
-    const bool reuse = i % 2 == 0;
+    // A third of the files through the form that reuses one string, left longer than the next
+    // line; a third through nextLineView, which takes lines whole from the block where it can.
+    const int form = i % 3;
     const auto status = run.exitStatusOf([&] {
       openInputFile(files, "IN.TXT", 1);
       std::string line(40000, 'q');
+      if (form == 2) {
+        std::string_view view;
+        while (nextLineView(files, 1, line, view)) lines.emplace_back(view);
+      }
       while (atEndOfFile(files, 1) == 0) {
-        if (reuse) {
+        if (form == 0) {
           readLine(files, 1, line);
           lines.push_back(line);
         } else {
