@@ -8,6 +8,8 @@
 // fast pass's index over the table it ends with), segments_per_second (the
 // table at the end per second of the pass), stopped (the exit status of a stop, else 0).
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
+#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -73,19 +75,25 @@ void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
   }
   const std::filesystem::path scratch(dir);
   std::ofstream(scratch / "KVN_TEMP.TXT", std::ios::binary) << segmentFile(segments);
+  // Started without copying this process (posix_spawn), whose families fill much memory: the
+  // time is the program's own start, run and end.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, dir);
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* const argv[] = {const_cast<char*>(MERIDOT_BINARY), nullptr};
   int status = 0;
   for (auto _ : state) {
-    const pid_t child = fork();
-    if (child == 0) {
-      if (chdir(dir) != 0) _exit(127);
-      std::freopen("/dev/null", "w", stdout);
-      execl(MERIDOT_BINARY, MERIDOT_BINARY, static_cast<char*>(nullptr));
-      _exit(127);
+    pid_t child = 0;
+    if (posix_spawn(&child, MERIDOT_BINARY, &actions, nullptr, argv, environ) != 0) {
+      status = 127;
+      break;
     }
     int wstatus = 0;
     waitpid(child, &wstatus, 0);
     status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
   }
+  posix_spawn_file_actions_destroy(&actions);
   std::filesystem::remove_all(scratch);
   if (status == 127) state.SkipWithError("cannot run " MERIDOT_BINARY);
   state.counters["segments_read"] = static_cast<double>(segments.size());
