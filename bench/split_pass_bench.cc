@@ -140,10 +140,15 @@ void runRead(benchmark::State& state, Family family, int segmentsAfter) {
   for (auto _ : state) {
     state.PauseTiming();
     auto program = std::make_unique<Program>(host);
-    ActiveProgram active(*program);
+    {
+      ActiveProgram active(*program);
+      state.ResumeTiming();
+      readSegmentFile(*program);
+      benchmark::DoNotOptimize(program->table.segmentCount);
+      state.PauseTiming();
+    }
+    program.reset();  // freeing the table is not the reader's time
     state.ResumeTiming();
-    readSegmentFile(*program);
-    benchmark::DoNotOptimize(program->table.segmentCount);
   }
   state.counters["segments_read"] = static_cast<double>(segments.size());
   state.counters["segments_per_second"] = benchmark::Counter(

@@ -14,32 +14,18 @@
 #include <string>
 #include <string_view>
 
+#include "fake_backed_host.h"
 #include "frame/program.h"
-#include "host/fake_host.h"
 #include "host/posix_host.h"
 #include "program_fixture.h"
 
 namespace meridot::testing {
 
-class RealFilesHost final : public Host {
+class RealFilesHost final : public FakeBackedHost {
  public:
-  FakeHost fake;  // console, keyboard, settings and the end of the run
   PosixHost real;
 
   SystemVersion systemVersion() override { return real.systemVersion(); }
-  bool standardInputIsConsole() override { return fake.standardInputIsConsole(); }
-  bool standardOutputIsConsole() override { return fake.standardOutputIsConsole(); }
-  bool breakChecking() override { return fake.breakChecking(); }
-  void setBreakChecking(bool on) override { fake.setBreakChecking(on); }
-  void takeOverCriticalErrors() override { fake.takeOverCriticalErrors(); }
-  void restoreCriticalErrors() override { fake.restoreCriticalErrors(); }
-  void resetDisk() override { fake.resetDisk(); }
-  void consoleOutput(std::string_view bytes) override { fake.consoleOutput(bytes); }
-  void pause() override { fake.pause(); }
-  void flushKeyboard() override { fake.flushKeyboard(); }
-  void readKeyWithoutEcho() override { fake.readKeyWithoutEcho(); }
-  [[noreturn]] void terminate(int exitStatus) override { fake.terminate(exitStatus); }
-
   HostStatus currentDirectory(std::string& path) override { return real.currentDirectory(path); }
   HostOpen openForReading(std::string_view name) override { return real.openForReading(name); }
   HostOpen openForWriting(std::string_view name) override { return real.openForWriting(name); }

@@ -15,6 +15,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "fake_backed_host.h"
 #include "frame/code_location.h"
 #include "host/fake_host.h"
 #include "input/segment_file_reader.h"
@@ -26,28 +27,16 @@ namespace {
 
 // The fake's files, console and end, with every file service written down in order as it is
 // called, and a chosen block read refused.
-class RecordingHost final : public Host {
+class RecordingHost final : public testing::FakeBackedHost {
  public:
-  FakeHost fake;
   std::vector<std::string> calls;
   int refusedRead = 0;  // which read (from 1) is refused; 0: none
   HostStatus refusal;
 
-  SystemVersion systemVersion() override { return fake.systemVersion(); }
-  bool standardInputIsConsole() override { return fake.standardInputIsConsole(); }
-  bool standardOutputIsConsole() override { return fake.standardOutputIsConsole(); }
-  bool breakChecking() override { return fake.breakChecking(); }
-  void setBreakChecking(bool on) override { fake.setBreakChecking(on); }
-  void takeOverCriticalErrors() override { fake.takeOverCriticalErrors(); }
-  void restoreCriticalErrors() override { fake.restoreCriticalErrors(); }
   void resetDisk() override {
     calls.push_back("reset");
     fake.resetDisk();
   }
-  void consoleOutput(std::string_view bytes) override { fake.consoleOutput(bytes); }
-  void pause() override { fake.pause(); }
-  void flushKeyboard() override { fake.flushKeyboard(); }
-  void readKeyWithoutEcho() override { fake.readKeyWithoutEcho(); }
   [[noreturn]] void terminate(int exitStatus) override {
     calls.push_back("exit " + std::to_string(exitStatus));
     fake.terminate(exitStatus);
