@@ -63,45 +63,6 @@ void runSplit(benchmark::State& state, Family family, int segmentsAfter, PassFun
       benchmark::Counter(after, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// The program's whole run, as a separate process in a scratch directory holding the family's
-// segment file.
-void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
-  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
-  char pattern[] = "/tmp/meridot-bench-XXXXXX";
-  const char* dir = mkdtemp(pattern);
-  if (dir == nullptr) {
-    state.SkipWithError("no scratch directory");
-    return;
-  }
-  const std::filesystem::path scratch(dir);
-  std::ofstream(scratch / "KVN_TEMP.TXT", std::ios::binary) << segmentFile(segments);
-  // Started without copying this process (posix_spawn), whose families fill much memory: the
-  // time is the program's own start, run and end.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, dir);
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char* const argv[] = {const_cast<char*>(MERIDOT_BINARY), nullptr};
-  int status = 0;
-  for (auto _ : state) {
-    pid_t child = 0;
-    if (posix_spawn(&child, MERIDOT_BINARY, &actions, nullptr, argv, environ) != 0) {
-      status = 127;
-      break;
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  }
-  posix_spawn_file_actions_destroy(&actions);
-  std::filesystem::remove_all(scratch);
-  if (status == 127) state.SkipWithError("cannot run " MERIDOT_BINARY);
-  state.counters["segments_read"] = static_cast<double>(segments.size());
-  state.counters["exit_status"] = status;
-  state.counters["segments_per_second"] = benchmark::Counter(
-      static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
-}
-
 // A scratch directory holding the family's segment file, made the current directory for the
 // life of the object (the reader and the writer work in the current directory).
 class ScratchDirectory {
@@ -122,11 +83,47 @@ class ScratchDirectory {
   ScratchDirectory(const ScratchDirectory&) = delete;
   ScratchDirectory& operator=(const ScratchDirectory&) = delete;
   bool ready() const { return !path_.empty(); }
+  const std::filesystem::path& path() const { return path_; }
 
  private:
   std::filesystem::path previous_;
   std::filesystem::path path_;
 };
+
+// The program's whole run, as a separate process in a scratch directory holding the family's
+// segment file.
+void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  const ScratchDirectory scratch(segments);
+  if (!scratch.ready()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  // Started without copying this process (posix_spawn), whose families fill much memory: the
+  // time is the program's own start, run and end.
+  posix_spawn_file_actions_t actions;
+  posix_spawn_file_actions_init(&actions);
+  posix_spawn_file_actions_addchdir_np(&actions, scratch.path().c_str());
+  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  char* const argv[] = {const_cast<char*>(MERIDOT_BINARY), nullptr};
+  int status = 0;
+  for (auto _ : state) {
+    pid_t child = 0;
+    if (posix_spawn(&child, MERIDOT_BINARY, &actions, nullptr, argv, environ) != 0) {
+      status = 127;
+      break;
+    }
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  posix_spawn_file_actions_destroy(&actions);
+  if (status == 127) state.SkipWithError("cannot run " MERIDOT_BINARY);
+  state.counters["segments_read"] = static_cast<double>(segments.size());
+  state.counters["exit_status"] = status;
+  state.counters["segments_per_second"] = benchmark::Counter(
+      static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
 
 // The read phase: the segment file into the table, on the real file system.
 void runRead(benchmark::State& state, Family family, int segmentsAfter) {
