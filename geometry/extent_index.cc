@@ -17,6 +17,8 @@ void ExtentIndex::build() {
   builtFor_ = std::max(indexed_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
   nodes_.assign(slots, Node{});
+  next_.assign(slots, 0);
+  prev_.assign(slots, 0);
   cell_.assign(slots, 0);
   level_.assign(slots, 0);
 
@@ -185,12 +187,12 @@ void ExtentIndex::place(int k) {
   // index stops at the first one not after it. Appended segments go first.
   int before = 0;
   int at = heads_[c];
-  while (at > k) before = at, at = nodes_[at].next;
-  nodes_[k].prev = static_cast<std::int16_t>(before);
-  nodes_[k].next = static_cast<std::int16_t>(at);
-  if (at != 0) nodes_[at].prev = static_cast<std::int16_t>(k);
+  while (at > k) before = at, at = next_[at];
+  prev_[k] = static_cast<std::int16_t>(before);
+  next_[k] = static_cast<std::int16_t>(at);
+  if (at != 0) prev_[at] = static_cast<std::int16_t>(k);
   if (before != 0) {
-    nodes_[before].next = static_cast<std::int16_t>(k);
+    next_[before] = static_cast<std::int16_t>(k);
   } else {
     heads_[c] = k;
   }
@@ -198,13 +200,13 @@ void ExtentIndex::place(int k) {
 
 void ExtentIndex::unlink(int k) {
   if (level_[k] >= 0) --levels_[level_[k]].population;
-  const Node& node = nodes_[k];
-  if (node.prev != 0) {
-    nodes_[node.prev].next = node.next;
+  const int prev = prev_[k], next = next_[k];
+  if (prev != 0) {
+    next_[prev] = static_cast<std::int16_t>(next);
   } else {
-    heads_[cell_[k]] = node.next;
+    heads_[cell_[k]] = next;
   }
-  if (node.next != 0) nodes_[node.next].prev = node.prev;
+  if (next != 0) prev_[next] = static_cast<std::int16_t>(prev);
 }
 
 void ExtentIndex::insert(int k) {
@@ -214,6 +216,8 @@ void ExtentIndex::insert(int k) {
     return;
   }
   nodes_.emplace_back();
+  next_.push_back(0);
+  prev_.push_back(0);
   read(k);
   cell_.push_back(0);
   level_.push_back(0);
@@ -241,8 +245,9 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
   std::int16_t* const found = found_.data();
   int count = 0;
   const Node* const nodes = nodes_.data();
+  const std::int16_t* const next = next_.data();
   const auto walk = [&](int first) {
-    for (int k = first; k > after; k = nodes[k].next) {
+    for (int k = first; k > after; k = next[k]) {
       const Extent& e = nodes[k].extent;
       found[count] = static_cast<std::int16_t>(k);
       count += (e.minX <= reach.maxX) & (e.maxX >= reach.minX) & (e.minY <= reach.maxY) &

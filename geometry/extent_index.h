@@ -124,6 +124,7 @@ class ExtentIndex {
   std::size_t memoryUsed() const {
     return sizeof(*this) + levels_.capacity() * sizeof(Level) +
            heads_.capacity() * sizeof(std::int32_t) + nodes_.capacity() * sizeof(Node) +
+           (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
            hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t);
   }
@@ -153,18 +154,18 @@ class ExtentIndex {
   double originX_ = 0, originY_ = 0;
   std::vector<Level> levels_;
   std::vector<std::int32_t> heads_;  // first segment of each cell, 0 when empty
-  // By segment index: the extent and the links of the cell's list, kept together because the
-  // search reads them together.
+  // By segment index: the extent, and apart from it the links of the cell's list, so that a
+  // search follows the links through a small array while it reads the extents beside.
   struct Node {
     Extent extent;
-    std::int16_t next;  // 0 ends a list
-    std::int16_t prev;
     std::uint8_t shape;  // which corners of the extent the end points are: the bits below
   };
   static constexpr std::uint8_t kFirstOnRight = 1;  // x1 is maxX (else minX), x2 the other
   static constexpr std::uint8_t kFirstOnTop = 2;    // y1 is maxY (else minY), y2 the other
   void read(int k);                                 // the node of segment k from the table
   std::vector<Node> nodes_;
+  std::vector<std::int16_t> next_;  // 0 ends a list
+  std::vector<std::int16_t> prev_;
   std::vector<std::int32_t> cell_;   // cell of each segment
   std::vector<std::int16_t> level_;  // level of each segment, -1 in a hub's list
   // Hub h keeps its segments in kSectors lists by the direction of their other end point

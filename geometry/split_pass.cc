@@ -95,16 +95,15 @@ inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
 }
 
 // Whether the crossing test surely rejects segments a and b, whose extents meet, by their
-// side values without failing: both of b's end points surely on one side of a's line, or on
-// opposite sides (the first side test passes) and both of a's surely on one side of b's.
-// Such a pair ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the
-// arithmetic call point. `lineA` is a's line. REQUIRES: both within kSureBound.
+// side values without failing: both of b's end points surely on one side of a's line (the
+// first side test rejects), or else both of a's surely on one side of b's (the second does,
+// whatever the first found: within kSureBound no difference, product or sum of the first
+// test reaches 2^123, so it cannot fail, and it either rejects or passes on). Such a pair
+// ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the arithmetic
+// call point. `lineA` is a's line. REQUIRES: both within kSureBound.
 inline bool surelyApart(const Ends& a, const SureSideLine& lineA, const Ends& b) {
   const int c1 = lineA.sideOf(b.x1, b.y1);
-  if (c1 == 0) return false;
-  const int c2 = lineA.sideOf(b.x2, b.y2);
-  if (c2 == 0) return false;
-  if (c1 == c2) return true;
+  if (c1 != 0 && c1 == lineA.sideOf(b.x2, b.y2)) return true;
   const SureSideLine lineB(b.x1, b.y1, b.x2, b.y2);
   const int d1 = lineB.sideOf(a.x1, a.y1);
   return d1 != 0 && d1 == lineB.sideOf(a.x2, a.y2);
