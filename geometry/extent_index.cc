@@ -4,6 +4,8 @@
 #include <bit>
 #include <cmath>
 
+#include "geometry/side_sign.h"
+
 namespace meridot {
 
 Extent extentOf(const SegmentTable& table, int k) { return extentOfEnds(endsOf(table, k)); }
@@ -154,8 +156,11 @@ void ExtentIndex::read(int k) {
   Node& node = nodes_[k];
   const Ends e = endsOf(table_, k);
   node.extent = extentOfEnds(e);
-  node.shape = static_cast<std::uint8_t>((e.x1 > e.x2 ? kFirstOnRight : 0) |
-                                         (e.y1 > e.y2 ? kFirstOnTop : 0));
+  const Extent& x = node.extent;
+  node.shape = static_cast<std::uint8_t>(
+      (e.x1 > e.x2 ? kFirstOnRight : 0) | (e.y1 > e.y2 ? kFirstOnTop : 0) |
+      (withinSharedEndBound(x) ? kInSharedEndBound : 0) |
+      (withinSureBound(x.minX, x.maxX, x.minY, x.maxY) ? kInSureBound : 0));
 }
 
 void ExtentIndex::place(int k) {

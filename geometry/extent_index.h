@@ -109,6 +109,11 @@ class ExtentIndex {
             firstOnRight ? e.minX : e.maxX, firstOnTop ? e.minY : e.maxY};
   }
 
+  // Whether segment k, as last inserted or updated, lies within kSharedEndBound, and within
+  // kSureBound.
+  bool withinSharedEndBoundAt(int k) const { return (nodes_[k].shape & kInSharedEndBound) != 0; }
+  bool withinSureBoundAt(int k) const { return (nodes_[k].shape & kInSureBound) != 0; }
+
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.
   void query(const Extent& reach, int after, std::vector<std::int16_t>& out) const;
@@ -158,11 +163,14 @@ class ExtentIndex {
   // search follows the links through a small array while it reads the extents beside.
   struct Node {
     Extent extent;
-    std::uint8_t shape;  // which corners of the extent the end points are: the bits below
+    std::uint8_t shape;  // which corners of the extent the end points are, and the bounds the
+                         // segment lies within: the bits below
   };
-  static constexpr std::uint8_t kFirstOnRight = 1;  // x1 is maxX (else minX), x2 the other
-  static constexpr std::uint8_t kFirstOnTop = 2;    // y1 is maxY (else minY), y2 the other
-  void read(int k);                                 // the node of segment k from the table
+  static constexpr std::uint8_t kFirstOnRight = 1;      // x1 is maxX (else minX), x2 the other
+  static constexpr std::uint8_t kFirstOnTop = 2;        // y1 is maxY (else minY), y2 the other
+  static constexpr std::uint8_t kInSharedEndBound = 4;  // the segment within kSharedEndBound
+  static constexpr std::uint8_t kInSureBound = 8;       // and within kSureBound
+  void read(int k);                                     // the node of segment k from the table
   std::vector<Node> nodes_;
   std::vector<std::int16_t> next_;  // 0 ends a list
   std::vector<std::int16_t> prev_;

@@ -242,12 +242,12 @@ void splitAll(SegmentTable& table, WorkValues& work) {
       }
       if (!extentsMeet(turn.extent, index.extent(j))) continue;
       const Ends b = index.ends(j);
-      if (turn.withinSharedEndBound && sharesEnd(turn.ends, b) && withinBound(b, kSharedEndBound)) {
+      if (turn.withinSharedEndBound && sharesEnd(turn.ends, b) && index.withinSharedEndBoundAt(j)) {
         lastI = i, lastJ = j, lastClass = sharedEndClass(turn.ends, b);
         pendingI = i, pendingJ = j;
         continue;
       }
-      if (turn.withinSureBound && withinBound(b, kSureBound) && sideTest.worthTrying()) {
+      if (turn.withinSureBound && index.withinSureBoundAt(j) && sideTest.worthTrying()) {
         const bool apart = surelyApart(turn.ends, turn.line, b);
         sideTest.record(apart);
         if (apart) {
