@@ -4,8 +4,9 @@
 # where GEOS could be found. Extra arguments go to both binaries (e.g.
 # --benchmark_filter=split_fast or --benchmark_filter=geos_node); a binary none of whose
 # benchmarks they select is not run. Results land in build-bench/results.json and
-# build-bench/noder_results.json. The plain pass takes some seconds at 30,000 segments; a whole
-# run takes a few minutes.
+# build-bench/noder_results.json. Every benchmark of split_pass_bench runs five times (the report
+# takes the fastest); the plain pass takes some seconds at 30,000 segments, and a whole run takes
+# about five minutes.
 #
 # The report for the README, from those results:
 #   bench/plot_results.py build-bench/results.json

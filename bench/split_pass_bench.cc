@@ -173,30 +173,40 @@ void runWrite(benchmark::State& state, Family family, int segmentsAfter) {
 
 const int kSizes[] = {3000, 10000, 30000};
 
-// The plain pass takes seconds at 30,000; fewer repetitions there.
+// Wall time on a shared machine varies by a fifth from run to run, so every benchmark is
+// repeated and the report takes the fastest repetition. The plain pass takes seconds at
+// 30,000: one iteration per repetition there.
+constexpr int kRepetitions = 5;
+
 void registerAll() {
   for (const Family f : kScalingFamilies) {
     for (const int size : kSizes) {
       const std::string suffix = std::string(familyName(f)) + "/" + std::to_string(size);
       benchmark::RegisterBenchmark(("split_fast/" + suffix).c_str(), runSplit, f, size, splitAll)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions);
       auto* plain = benchmark::RegisterBenchmark(("split_plain/" + suffix).c_str(), runSplit, f,
                                                  size, splitAllPlain)
                         ->Unit(benchmark::kMillisecond);
+      plain->Repetitions(kRepetitions);
       if (size > 10000) plain->Iterations(1);
       benchmark::RegisterBenchmark(("read/" + suffix).c_str(), runRead, f, size)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions);
       benchmark::RegisterBenchmark(("write/" + suffix).c_str(), runWrite, f, size)
-          ->Unit(benchmark::kMillisecond);
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions);
       // The child's time is not this process's CPU time: wall time.
       benchmark::RegisterBenchmark(("program/" + suffix).c_str(), runProgram, f, size)
           ->Unit(benchmark::kMillisecond)
-          ->UseRealTime();
+          ->UseRealTime()
+          ->Repetitions(kRepetitions);
     }
   }
   // The longest segment file the table takes: 32,767 segment lines.
   benchmark::RegisterBenchmark("read/apart/32767", runRead, Family::kApart, 32767)
-      ->Unit(benchmark::kMillisecond);
+      ->Unit(benchmark::kMillisecond)
+      ->Repetitions(kRepetitions);
   benchmark::RegisterBenchmark("split_fast/cascade/32767", runSplit, Family::kCascade, 32767,
                                splitAll)
       ->Unit(benchmark::kMillisecond)
