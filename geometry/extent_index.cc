@@ -235,6 +235,35 @@ void ExtentIndex::update(int k) {
   place(k);
 }
 
+// Few segments are sorted by comparing them; many by their bytes, low byte first, then high,
+// each pass counting them out in order: no comparison whose outcome the processor must guess.
+void ExtentIndex::sortFound(std::int16_t* found, int count) const {
+  if (count < kCountingSortFrom) {
+    std::sort(found, found + count);
+    return;
+  }
+  if (sortBuffer_.size() < found_.size()) sortBuffer_.resize(found_.size());
+  std::int16_t* const other = sortBuffer_.data();
+  std::array<int, 256> low{}, high{};
+  for (int n = 0; n < count; ++n) {
+    const auto k = static_cast<std::uint16_t>(found[n]);
+    ++low[k & 0xFF];
+    ++high[k >> 8];
+  }
+  int lowAt = 0, highAt = 0;
+  for (int b = 0; b < 256; ++b) {
+    const int lowCount = low[b], highCount = high[b];
+    low[b] = lowAt, high[b] = highAt;
+    lowAt += lowCount, highAt += highCount;
+  }
+  for (int n = 0; n < count; ++n) {
+    other[low[static_cast<std::uint16_t>(found[n]) & 0xFF]++] = found[n];
+  }
+  for (int n = 0; n < count; ++n) {
+    found[high[static_cast<std::uint16_t>(other[n]) >> 8]++] = other[n];
+  }
+}
+
 void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t>& out) const {
   PassedOver passed;
   query(reach, after, 0, out, passed);
@@ -294,7 +323,7 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
     }
   }
-  std::sort(found, found + count);
+  sortFound(found, count);
   out.assign(found, found + count);
 }
 

@@ -131,7 +131,8 @@ class ExtentIndex {
            heads_.capacity() * sizeof(std::int32_t) + nodes_.capacity() * sizeof(Node) +
            (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
-           hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t);
+           hubs_.capacity() * sizeof(Hub) +
+           (found_.capacity() + sortBuffer_.capacity()) * sizeof(std::int16_t);
   }
 
  private:
@@ -187,6 +188,10 @@ class ExtentIndex {
   };
   std::vector<Hub> hubs_;
   mutable std::vector<std::int16_t> found_;  // the search's buffer
+  mutable std::vector<std::int16_t> sortBuffer_;
+  // Sorts a search's segments by index; from kCountingSortFrom of them by counting.
+  static constexpr int kCountingSortFrom = 64;
+  void sortFound(std::int16_t* found, int count) const;
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
   static constexpr std::size_t kHubSlots = 4 * kMostHubs;
