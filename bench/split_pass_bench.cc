@@ -175,8 +175,11 @@ const int kSizes[] = {3000, 10000, 30000};
 
 // Wall time on a shared machine varies by a fifth from run to run, so every benchmark is
 // repeated and the report takes the fastest repetition. The plain pass takes seconds at
-// 30,000: one iteration per repetition there.
+// 30,000: one iteration per repetition there. On a shared machine a new process now and then
+// runs slower than the others for all of its run, so the whole run is timed as single runs,
+// kProgramRuns of them.
 constexpr int kRepetitions = 5;
+constexpr int kProgramRuns = 20;
 
 void registerAll() {
   for (const Family f : kScalingFamilies) {
@@ -200,7 +203,8 @@ void registerAll() {
       benchmark::RegisterBenchmark(("program/" + suffix).c_str(), runProgram, f, size)
           ->Unit(benchmark::kMillisecond)
           ->UseRealTime()
-          ->Repetitions(kRepetitions);
+          ->Iterations(1)
+          ->Repetitions(kProgramRuns);
     }
   }
   // The longest segment file the table takes: 32,767 segment lines.
