@@ -14,7 +14,7 @@
 // hub, so that a search for a segment ending in that hub can pass over all of them at once.
 //
 // Memory: about 33 bytes per segment, the cells included (index_bytes_per_segment in the
-// benchmarks).
+// benchmarks), and once searches have run, their two buffers of 2 bytes per segment.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 
