@@ -137,6 +137,7 @@ struct TurnSegment {
   Extent extent;
   bool withinSharedEndBound;
   bool withinSureBound;
+  bool horizontal, vertical;
 
   void read(const SegmentTable& table, int i) {
     ends = endsOf(table, i);
@@ -144,8 +145,22 @@ struct TurnSegment {
     withinSharedEndBound = withinBound(ends, kSharedEndBound);
     withinSureBound = withinBound(ends, kSureBound);
     line = SureSideLine(ends.x1, ends.y1, ends.x2, ends.y2);
+    horizontal = ends.y1 == ends.y2;
+    vertical = ends.x1 == ends.x2;
   }
 };
+
+// Whether the crossing test rejects segments a and b, whose extents meet, as both horizontal
+// or both vertical, without failing. Two horizontal segments whose extents meet lie on one
+// line y = c, so every y difference of the side tests is +0, every product has a zero factor
+// and is +0, and neither side test rejects; within kSureBound no x difference overflows, so
+// none fails, and the test rejects the pair as both horizontal. Likewise with x for two
+// vertical ones. Such a pair ends in class 0 with meetFlag 0, as surelyApart's do. Their side
+// values being zero, no side test tells them, and many pieces of one line all meet by their
+// extents. REQUIRES: both within kSureBound.
+[[gnu::always_inline]] inline bool bothLevel(const TurnSegment& a, const Extent& b) {
+  return (a.horizontal && b.minY == b.maxY) || (a.vertical && b.minX == b.maxX);
+}
 
 // Fewer segments than this after j are looked at one by one rather than searched for.
 constexpr int kWalkRather = 256;
@@ -247,12 +262,18 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         pendingI = i, pendingJ = j;
         continue;
       }
-      if (turn.withinSureBound && index.withinSureBoundAt(j) && sideTest.worthTrying()) {
-        const bool apart = surelyApart(turn.ends, turn.line, b);
-        sideTest.record(apart);
-        if (apart) {
+      if (turn.withinSureBound && index.withinSureBoundAt(j)) {
+        if (bothLevel(turn, index.extent(j))) {
           pendingI = i, pendingJ = j;
           continue;
+        }
+        if (sideTest.worthTrying()) {
+          const bool apart = surelyApart(turn.ends, turn.line, b);
+          sideTest.record(apart);
+          if (apart) {
+            pendingI = i, pendingJ = j;
+            continue;
+          }
         }
       }
 

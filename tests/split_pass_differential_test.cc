@@ -195,6 +195,32 @@ std::vector<Bits> collinear(std::mt19937& rng) {
   return t;
 }
 
+// Overlapping pieces of a few horizontal and vertical lines, and a few segments across them,
+// at magnitudes from the bottom of the range to where differences overflow (error 6).
+std::vector<Bits> levelPieces(std::mt19937& rng) {
+  const float scales[] = {1, 1, 0x1p-120f, 0x1p26f, 0x1p28f, 0x1p60f, 0x1p124f};
+  const float scale = scales[rng() % 7];
+  const int n = 3 + static_cast<int>(rng() % 20);
+  const auto c = [&] { return static_cast<float>(static_cast<int>(rng() % 16) - 8) * scale; };
+  const float lines[] = {c(), c(), c()};
+  std::vector<Bits> t;
+  for (int k = 0; k < n; ++k) {
+    const float along1 = c(), along2 = c(), at = lines[rng() % 3];
+    switch (rng() % 5) {
+      case 0:
+        t.push_back(maybeOrdered(rng, c(), c(), c(), c()));
+        break;
+      case 1:
+      case 2:
+        t.push_back(maybeOrdered(rng, along1, at, along2, at));
+        break;
+      default:
+        t.push_back(maybeOrdered(rng, at, along1, at, along2));
+    }
+  }
+  return t;
+}
+
 // Segments through one point: crossing points that miss each other by rounding.
 std::vector<Bits> throughOnePoint(std::mt19937& rng) {
   std::vector<Bits> t;
@@ -303,6 +329,7 @@ TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
                     {"random", randomFloats, 600},
                     {"near parallel", nearParallel, 2000},
                     {"collinear", collinear, 2000},
+                    {"level pieces", levelPieces, 2000},
                     {"through one point", throughOnePoint, 250},
                     {"huge and tiny", hugeAndTiny, 300},
                     {"shared ends", sharedEnds, 2000},
