@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstring>
 
 #include "geometry/side_sign.h"
 
@@ -280,12 +281,23 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
   int count = 0;
   const Node* const nodes = nodes_.data();
   const std::int16_t* const next = next_.data();
+  // An extent meets `reach` when minX <= reach.maxX, -maxX <= -reach.minX, minY <= reach.maxY
+  // and -maxY <= -reach.minY: the extent with two of its values negated (their sign bits
+  // flipped) compared with `bound` in one comparison of four lanes. Negation is exact, and
+  // -0 and +0 compare equal, so this is the comparison of the values themselves.
+  using Floats = float __attribute__((vector_size(16)));
+  using Ints = std::int32_t __attribute__((vector_size(16)));
+  using Halves = std::int64_t __attribute__((vector_size(16)));
+  const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
+  const Floats bound = {reach.maxX, -reach.minX, reach.maxY, -reach.minY};
   const auto walk = [&](int first) {
     for (int k = first; k > after; k = next[k]) {
-      const Extent& e = nodes[k].extent;
+      Floats e;
+      std::memcpy(&e, &nodes[k].extent, sizeof e);
+      const auto lanes = reinterpret_cast<Floats>(reinterpret_cast<Ints>(e) ^ negateMax) <= bound;
+      const Halves within = reinterpret_cast<Halves>(lanes);
       found[count] = static_cast<std::int16_t>(k);
-      count += (e.minX <= reach.maxX) & (e.maxX >= reach.minX) & (e.minY <= reach.maxY) &
-               (e.maxY >= reach.minY);
+      count += (within[0] & within[1]) == -1;  // all four lanes true
     }
   };
 
