@@ -1,7 +1,13 @@
-// libFuzzer target: splitAll against splitAllPlain on a table made from the fuzzer's bytes,
-// 16 bytes a segment (x1, y1, x2, y2 as bit patterns). Patterns with exponent field 255
-// (never in a table the reader or the arithmetic makes) are turned into +0. Aborts when the
-// two passes leave different tables, work values or call points, or stop differently.
+// libFuzzer target: splitAll against splitAllPlain on a table made from the fuzzer's bytes.
+// The first byte tells how many copies of the segments to make (its low three bits, plus 1)
+// and how: each copy moved on by the offset in bytes 4 to 11 (two floats), or, with bit 3
+// set, turned by a step of a full turn about the first segment's first end point, so that
+// the segments ending there make a star whose centre becomes a hub. The segments follow
+// from byte 12, 16 bytes each (x1, y1, x2, y2 as bit patterns). Copies give the pass tables
+// large enough to search its index. Patterns with exponent field 255 (never in a table the
+// reader or the arithmetic makes) are turned into +0. Aborts when the two passes leave
+// different tables, work values or call points, or stop differently.
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -26,10 +32,58 @@ struct Outcome {
   bool operator==(const Outcome&) const = default;
 };
 
-// Tables of up to 64 segments; the pass can grow them far beyond, so runs whose table passes
-// kGrowthLimit after the fast pass are not repeated with the plain one.
+// Up to 64 segments, each in up to 8 copies; the pass can grow the table far beyond, so runs
+// whose table passes kGrowthLimit after the fast pass are not repeated with the plain one.
 constexpr std::size_t kMaxSegments = 64;
+constexpr int kMostCopies = 8;
 constexpr int kGrowthLimit = 3000;
+
+float floatOf(const std::uint8_t* bytes) {
+  float f;
+  std::memcpy(&f, bytes, sizeof f);
+  return f;
+}
+
+// The words of the table, four to a segment: the segments read, then each further copy.
+std::vector<std::uint32_t> tableWords(const std::uint8_t* data, std::size_t size) {
+  constexpr std::size_t kHeader = 12;
+  if (size < kHeader) return {};
+  const int copies = 1 + data[0] % kMostCopies;
+  const bool turned = (data[0] & 8) != 0;
+  const float dx = floatOf(data + 4), dy = floatOf(data + 8);
+  const std::size_t segments = std::min((size - kHeader) / 16, kMaxSegments);
+  std::vector<float> read(segments * 4);
+  if (!read.empty()) std::memcpy(read.data(), data + kHeader, read.size() * sizeof(float));
+  std::vector<float> all;
+  const float cx = read.empty() ? 0 : read[0], cy = read.empty() ? 0 : read[1];
+  for (int c = 0; c < copies; ++c) {
+    const double a = 6.283185307179586 * c / copies;
+    const double cosA = std::cos(a), sinA = std::sin(a);
+    for (std::size_t w = 0; w < read.size(); w += 2) {
+      float x = read[w], y = read[w + 1];
+      if (c != 0 && turned) {
+        // The centre itself stays exactly where it is.
+        if (x != cx || y != cy) {
+          const double rx = static_cast<double>(x) - cx, ry = static_cast<double>(y) - cy;
+          x = static_cast<float>(cx + cosA * rx - sinA * ry);
+          y = static_cast<float>(cy + sinA * rx + cosA * ry);
+        }
+      } else if (c != 0) {
+        x = static_cast<float>(x + static_cast<double>(dx) * c);
+        y = static_cast<float>(y + static_cast<double>(dy) * c);
+      }
+      all.push_back(x);
+      all.push_back(y);
+    }
+  }
+  std::vector<std::uint32_t> words(all.size());
+  if (!words.empty()) std::memcpy(words.data(), all.data(), words.size() * 4);
+  for (std::uint32_t& w : words) {
+    // Not a number, an infinity or (from the copies) a value too large: +0.
+    if (((w >> 23) & 0xFF) == 0xFF) w = 0;
+  }
+  return words;
+}
 
 Outcome run(void (*pass)(SegmentTable&, WorkValues&), const std::vector<std::uint32_t>& words) {
   FakeHost host;
@@ -72,12 +126,7 @@ Outcome run(void (*pass)(SegmentTable&, WorkValues&), const std::vector<std::uin
 }  // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-  const std::size_t segments = std::min(size / 16, kMaxSegments);
-  std::vector<std::uint32_t> words(segments * 4);
-  if (!words.empty()) std::memcpy(words.data(), data, words.size() * 4);
-  for (std::uint32_t& w : words) {
-    if (((w >> 23) & 0xFF) == 0xFF) w = 0;
-  }
+  const std::vector<std::uint32_t> words = tableWords(data, size);
   const Outcome fast = run(splitAll, words);
   if (fast.state[0] > static_cast<std::uint32_t>(kGrowthLimit)) return 0;
   const Outcome plain = run(splitAllPlain, words);
