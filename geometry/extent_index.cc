@@ -5,6 +5,10 @@
 #include <cmath>
 #include <cstring>
 
+#if defined(__SSE__)
+#include <xmmintrin.h>
+#endif
+
 #include "geometry/side_sign.h"
 
 namespace meridot {
@@ -61,6 +65,20 @@ void ExtentIndex::build() {
 }
 
 namespace {
+
+using Floats = float __attribute__((vector_size(16)));
+using Ints = std::int32_t __attribute__((vector_size(16)));
+
+// Whether all four lanes of a comparison's result are true.
+[[gnu::always_inline]] inline bool allLanes(Ints lanes) {
+#if defined(__SSE__)
+  return _mm_movemask_ps(reinterpret_cast<__m128>(lanes)) == 0xF;
+#else
+  using Halves = std::int64_t __attribute__((vector_size(16)));
+  const Halves halves = reinterpret_cast<Halves>(lanes);
+  return (halves[0] & halves[1]) == -1;
+#endif
+}
 
 // A hash of a point, the same for all points equal in value (+0 for -0).
 std::uint32_t pointHash(float x, float y) {
@@ -236,32 +254,30 @@ void ExtentIndex::update(int k) {
   place(k);
 }
 
-// Few segments are sorted by comparing them; many by their bytes, low byte first, then high,
-// each pass counting them out in order: no comparison whose outcome the processor must guess.
-void ExtentIndex::sortFound(std::int16_t* found, int count) const {
-  if (count < kCountingSortFrom) {
-    std::sort(found, found + count);
+// Few segments are sorted by comparing them. Many are marked in a bit set by index and read
+// back in order of their bits: two passes over them and one over the words of the indexes
+// they can have (all after `after`), and no comparison whose outcome the processor must guess.
+void ExtentIndex::sortFound(const std::int16_t* found, int count, int after,
+                            std::vector<std::int16_t>& out) const {
+  const int lowWord = (after + 1) >> 6, highWord = indexed_ >> 6;
+  if (count < kMarkFrom && (count < kMarkFromFew || highWord - lowWord > 4 * count)) {
+    out.assign(found, found + count);
+    std::sort(out.begin(), out.end());
     return;
   }
-  if (sortBuffer_.size() < found_.size()) sortBuffer_.resize(found_.size());
-  std::int16_t* const other = sortBuffer_.data();
-  std::array<int, 256> low{}, high{};
+  if (marks_.size() <= static_cast<std::size_t>(highWord)) marks_.resize(highWord + 1);
+  std::uint64_t* const marks = marks_.data();
   for (int n = 0; n < count; ++n) {
-    const auto k = static_cast<std::uint16_t>(found[n]);
-    ++low[k & 0xFF];
-    ++high[k >> 8];
+    const auto k = static_cast<unsigned>(found[n]);
+    marks[k >> 6] |= std::uint64_t{1} << (k & 63);
   }
-  int lowAt = 0, highAt = 0;
-  for (int b = 0; b < 256; ++b) {
-    const int lowCount = low[b], highCount = high[b];
-    low[b] = lowAt, high[b] = highAt;
-    lowAt += lowCount, highAt += highCount;
-  }
-  for (int n = 0; n < count; ++n) {
-    other[low[static_cast<std::uint16_t>(found[n]) & 0xFF]++] = found[n];
-  }
-  for (int n = 0; n < count; ++n) {
-    found[high[static_cast<std::uint16_t>(other[n]) >> 8]++] = other[n];
+  out.resize(static_cast<std::size_t>(count));
+  std::int16_t* to = out.data();
+  for (int w = lowWord; w <= highWord; ++w) {
+    for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+      *to++ = static_cast<std::int16_t>(w * 64 + std::countr_zero(bits));
+    }
+    marks[w] = 0;
   }
 }
 
@@ -285,9 +301,6 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
   // and -maxY <= -reach.minY: the extent with two of its values negated (their sign bits
   // flipped) compared with `bound` in one comparison of four lanes. Negation is exact, and
   // -0 and +0 compare equal, so this is the comparison of the values themselves.
-  using Floats = float __attribute__((vector_size(16)));
-  using Ints = std::int32_t __attribute__((vector_size(16)));
-  using Halves = std::int64_t __attribute__((vector_size(16)));
   const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
   const Floats bound = {reach.maxX, -reach.minX, reach.maxY, -reach.minY};
   const auto walk = [&](int first) {
@@ -295,9 +308,8 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       Floats e;
       std::memcpy(&e, &nodes[k].extent, sizeof e);
       const auto lanes = reinterpret_cast<Floats>(reinterpret_cast<Ints>(e) ^ negateMax) <= bound;
-      const Halves within = reinterpret_cast<Halves>(lanes);
       found[count] = static_cast<std::int16_t>(k);
-      count += (within[0] & within[1]) == -1;  // all four lanes true
+      count += allLanes(lanes);
     }
   };
 
@@ -335,8 +347,7 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
     }
   }
-  sortFound(found, count);
-  out.assign(found, found + count);
+  sortFound(found, count, after, out);
 }
 
 }  // namespace meridot

@@ -14,7 +14,7 @@
 // hub, so that a search for a segment ending in that hub can pass over all of them at once.
 //
 // Memory: about 33 bytes per segment, the cells included (index_bytes_per_segment in the
-// benchmarks), and once searches have run, their two buffers of 2 bytes per segment.
+// benchmarks), and once searches have run, their buffer of 2 bytes and a bit per segment.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 
@@ -131,8 +131,8 @@ class ExtentIndex {
            heads_.capacity() * sizeof(std::int32_t) + nodes_.capacity() * sizeof(Node) +
            (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
-           hubs_.capacity() * sizeof(Hub) +
-           (found_.capacity() + sortBuffer_.capacity()) * sizeof(std::int16_t);
+           hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t) +
+           marks_.capacity() * sizeof(std::uint64_t);
   }
 
  private:
@@ -187,11 +187,15 @@ class ExtentIndex {
     Extent sectorReach[kSectors];
   };
   std::vector<Hub> hubs_;
-  mutable std::vector<std::int16_t> found_;  // the search's buffer
-  mutable std::vector<std::int16_t> sortBuffer_;
-  // Sorts a search's segments by index; from kCountingSortFrom of them by counting.
-  static constexpr int kCountingSortFrom = 64;
-  void sortFound(std::int16_t* found, int count) const;
+  mutable std::vector<std::int16_t> found_;   // the search's buffer
+  mutable std::vector<std::uint64_t> marks_;  // a bit per segment, all clear between searches
+  // Replaces `out` with a search's `count` segments, all after `after`, in order of index:
+  // sorted when few, else by marking them in marks_ (from kMarkFrom of them, or from
+  // kMarkFromFew when the indexes after `after` are few).
+  static constexpr int kMarkFrom = 64;
+  static constexpr int kMarkFromFew = 8;
+  void sortFound(const std::int16_t* found, int count, int after,
+                 std::vector<std::int16_t>& out) const;
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
   static constexpr std::size_t kHubSlots = 4 * kMostHubs;
