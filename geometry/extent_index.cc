@@ -303,13 +303,15 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
   // -0 and +0 compare equal, so this is the comparison of the values themselves.
   const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
   const Floats bound = {reach.maxX, -reach.minX, reach.maxY, -reach.minY};
+  const auto meets = [&](const Extent& extent) {
+    Floats e;
+    std::memcpy(&e, &extent, sizeof e);
+    return allLanes(reinterpret_cast<Floats>(reinterpret_cast<Ints>(e) ^ negateMax) <= bound);
+  };
   const auto walk = [&](int first) {
     for (int k = first; k > after; k = next[k]) {
-      Floats e;
-      std::memcpy(&e, &nodes[k].extent, sizeof e);
-      const auto lanes = reinterpret_cast<Floats>(reinterpret_cast<Ints>(e) ^ negateMax) <= bound;
       found[count] = static_cast<std::int16_t>(k);
-      count += allLanes(lanes);
+      count += meets(nodes[k].extent);
     }
   };
 
@@ -329,9 +331,9 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       }
       continue;
     }
-    if (!extentsMeet(reach, hubs_[h].reach)) continue;
+    if (!meets(hubs_[h].reach)) continue;
     for (int sector = 0; sector < kSectors; ++sector) {
-      if (extentsMeet(reach, hubs_[h].sectorReach[sector])) walk(hubHeads[sector]);
+      if (meets(hubs_[h].sectorReach[sector])) walk(hubHeads[sector]);
     }
   }
   for (const Level& level : levels_) {
