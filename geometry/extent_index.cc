@@ -69,15 +69,30 @@ namespace {
 using Floats = float __attribute__((vector_size(16)));
 using Ints = std::int32_t __attribute__((vector_size(16)));
 
-// Whether all four lanes of a comparison's result are true.
-[[gnu::always_inline]] inline bool allLanes(Ints lanes) {
+// The lanes of a comparison's result, a bit each, lane 0 lowest.
+[[gnu::always_inline]] inline unsigned laneBits(Ints lanes) {
 #if defined(__SSE__)
-  return _mm_movemask_ps(reinterpret_cast<__m128>(lanes)) == 0xF;
+  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(lanes)));
 #else
-  using Halves = std::int64_t __attribute__((vector_size(16)));
-  const Halves halves = reinterpret_cast<Halves>(lanes);
-  return (halves[0] & halves[1]) == -1;
+  return (lanes[0] & 1u) | (lanes[1] & 2u) | (lanes[2] & 4u) | (lanes[3] & 8u);
 #endif
+}
+
+// Whether all four lanes of a comparison's result are true.
+[[gnu::always_inline]] inline bool allLanes(Ints lanes) { return laneBits(lanes) == 0xF; }
+
+// Which of the four extents of `reaches` from `at` on meet the extent whose maxX, -minX,
+// maxY and -minY are in `bound`, as bits.
+template <typename Reaches>
+[[gnu::always_inline]] inline unsigned meetingBits(const Reaches& reaches, std::size_t at,
+                                                   const Floats bound[4]) {
+  Floats minX, negatedMaxX, minY, negatedMaxY;
+  std::memcpy(&minX, &reaches.minX[at], sizeof minX);
+  std::memcpy(&negatedMaxX, &reaches.negatedMaxX[at], sizeof negatedMaxX);
+  std::memcpy(&minY, &reaches.minY[at], sizeof minY);
+  std::memcpy(&negatedMaxY, &reaches.negatedMaxY[at], sizeof negatedMaxY);
+  return laneBits((minX <= bound[0]) & (negatedMaxX <= bound[1]) & (minY <= bound[2]) &
+                  (negatedMaxY <= bound[3]));
 }
 
 // A hash of a point, the same for all points equal in value (+0 for -0).
@@ -96,6 +111,8 @@ std::uint32_t pointHash(float x, float y) {
 
 void ExtentIndex::findHubs() {
   hubs_.clear();
+  hubReach_.clear();
+  sectorReach_.clear();
   hubSlots_.fill(-1);
   // The sampled end points counted by their hash in a table of about sixteen slots per
   // point; points of one hash share a count, so now and then a point in which few segments
@@ -119,8 +136,10 @@ void ExtentIndex::findHubs() {
         hubSlots_[slot] = static_cast<std::int8_t>(hubs_.size());
         Hub& hub = hubs_.emplace_back();
         hub.x = p[0], hub.y = p[1];
-        hub.reach = {p[0], p[0], p[1], p[1]};
-        for (Extent& r : hub.sectorReach) r = hub.reach;
+        const Extent point{p[0], p[0], p[1], p[1]};
+        const std::size_t h = hubs_.size() - 1;
+        hubReach_.widen(h, point);
+        for (std::size_t s = 0; s < kSectors; ++s) sectorReach_.widen(h * kSectors + s, point);
       }
     }
   }
@@ -162,15 +181,6 @@ int ExtentIndex::sectorOf(int h, int k) const {
   return (dx < 0 ? 4 : 0) + (dy < 0 ? 2 : 0) + (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
 }
 
-namespace {
-
-void widen(Extent& r, const Extent& e) {
-  r = {std::min(r.minX, e.minX), std::max(r.maxX, e.maxX), std::min(r.minY, e.minY),
-       std::max(r.maxY, e.maxY)};
-}
-
-}  // namespace
-
 void ExtentIndex::read(int k) {
   Node& node = nodes_[k];
   const Ends e = endsOf(table_, k);
@@ -186,10 +196,9 @@ void ExtentIndex::place(int k) {
   const Extent& e = nodes_[k].extent;
   int c = 0;
   if (const int h = hubs_.empty() ? -1 : hubOf(k); h >= 0) {
-    Hub& hub = hubs_[h];
     const int sector = sectorOf(h, k);
-    widen(hub.reach, e);
-    widen(hub.sectorReach[sector], e);
+    hubReach_.widen(static_cast<std::size_t>(h), e);
+    sectorReach_.widen(static_cast<std::size_t>(h * kSectors + sector), e);
     c = hubFirst_ + h * kSectors + sector;
     level_[k] = -1;
   } else {
@@ -321,20 +330,33 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
     secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
   }
   const std::int32_t* const heads = heads_.data();
-  for (int h = 0; h < static_cast<int>(hubs_.size()); ++h) {
+  for (const int h : {firstHub, secondHub == firstHub ? -1 : secondHub}) {
+    if (h < 0) continue;
     const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
-    if (h == firstHub || h == secondHub) {
-      for (int sector = 0; sector < kSectors; ++sector) {
-        if (hubHeads[sector] <= after) continue;
-        passed.highest = std::max(passed.highest, hubHeads[sector]);
-        if (h != firstHub) passed.onSecondEnd = true;
-      }
-      continue;
-    }
-    if (!meets(hubs_[h].reach)) continue;
     for (int sector = 0; sector < kSectors; ++sector) {
-      if (meets(hubs_[h].sectorReach[sector])) walk(hubHeads[sector]);
+      if (hubHeads[sector] <= after) continue;
+      passed.highest = std::max(passed.highest, hubHeads[sector]);
+      if (h != firstHub) passed.onSecondEnd = true;
     }
+  }
+  // The other hubs whose reach meets `reach`, four at a time, and their lists that do.
+  const Floats bounds[4] = {Floats{} + reach.maxX, Floats{} - reach.minX, Floats{} + reach.maxY,
+                            Floats{} - reach.minY};
+  std::uint64_t meeting = 0;
+  for (std::size_t h = 0; h < hubs_.size(); h += 4) {
+    meeting |= std::uint64_t{meetingBits(hubReach_, h, bounds)} << h;
+  }
+  for (const int h : {firstHub, secondHub}) {
+    if (h >= 0) meeting &= ~(std::uint64_t{1} << h);
+  }
+  for (; meeting != 0; meeting &= meeting - 1) {
+    const int h = std::countr_zero(meeting);
+    const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
+    const std::size_t first = static_cast<std::size_t>(h) * kSectors;
+    static_assert(kSectors == 8);
+    unsigned sectors = meetingBits(sectorReach_, first, bounds) |
+                       meetingBits(sectorReach_, first + 4, bounds) << 4;
+    for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
   }
   for (const Level& level : levels_) {
     if (level.population == 0) continue;

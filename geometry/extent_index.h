@@ -20,6 +20,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -178,15 +179,31 @@ class ExtentIndex {
   std::vector<std::int32_t> cell_;   // cell of each segment
   std::vector<std::int16_t> level_;  // level of each segment, -1 in a hub's list
   // Hub h keeps its segments in kSectors lists by the direction of their other end point
-  // from it, list s starting at heads_[hubFirst_ + h * kSectors + s]. The extents hold those
-  // of all that were ever in the hub and in each list since the index was built.
+  // from it, list s starting at heads_[hubFirst_ + h * kSectors + s]. Its reach, and that of
+  // each list, holds the extents of all that were ever in the hub or the list since the index
+  // was built.
   static constexpr int kSectors = 8;
   struct Hub {
     float x, y;
-    Extent reach;
-    Extent sectorReach[kSectors];
   };
   std::vector<Hub> hubs_;
+  // Extents by columns, with the maxima negated, so that a search compares four of them with
+  // its own at once; those of no hub meet nothing.
+  template <std::size_t n>
+  struct Reaches {
+    alignas(16) std::array<float, n> minX, negatedMaxX, minY, negatedMaxY;
+    void clear() {
+      for (auto* column : {&minX, &negatedMaxX, &minY, &negatedMaxY}) column->fill(INFINITY);
+    }
+    void widen(std::size_t at, const Extent& e) {
+      minX[at] = std::min(minX[at], e.minX);
+      negatedMaxX[at] = std::min(negatedMaxX[at], -e.maxX);
+      minY[at] = std::min(minY[at], e.minY);
+      negatedMaxY[at] = std::min(negatedMaxY[at], -e.maxY);
+    }
+  };
+  Reaches<kMostHubs> hubReach_;
+  Reaches<kMostHubs * kSectors> sectorReach_;
   mutable std::vector<std::int16_t> found_;   // the search's buffer
   mutable std::vector<std::uint64_t> marks_;  // a bit per segment, all clear between searches
   // Replaces `out` with a search's `count` segments, all after `after`, in order of index:
