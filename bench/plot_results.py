@@ -38,11 +38,23 @@ def load(path):
         if len(parts) < 3 or not parts[2].isdigit():
             continue
         key = (parts[0], parts[1], int(parts[2]))
+        if parts[0] == "over_floor":
+            # Every pair's ratio, for their median.
+            results.setdefault(key, {"ratios": []})["ratios"].append(b.get("over_floor"))
+            continue
         # With repetitions, the fastest run.
         entry = {"ms": to_ms(b), "after": b.get("segments_after"), "read": b.get("segments_read")}
         if key not in results or entry["ms"] < results[key]["ms"]:
             results[key] = entry
     return data.get("context", {}), results
+
+
+def median(values):
+    values = sorted(v for v in values if v is not None)
+    if not values:
+        return None
+    middle = len(values) // 2
+    return values[middle] if len(values) % 2 else (values[middle - 1] + values[middle]) / 2
 
 
 def caption(context):
@@ -84,7 +96,12 @@ def markdown(context, results):
             # place of the fast pass's.
             plain_run = run["ms"] - fast["ms"] + plain["ms"] if run and fast and plain else None
             ratio = "%.0fx" % (plain_run / run["ms"]) if plain_run else "-"
-            over = "%.1f" % (run["ms"] / floor) if run and floor else "-"
+            # The median of the paired runs where there are some, else the fastest run's.
+            paired = median(results.get(("over_floor", family, size), {}).get("ratios", []))
+            if paired is not None:
+                over = "%.1f" % paired
+            else:
+                over = "%.1f" % (run["ms"] / floor) if run and floor else "-"
             lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
                 family, size, int(info.get("read") or 0), int(info.get("after") or 0),
                 fmt(read and read["ms"]), fmt(fast and fast["ms"]), fmt(plain and plain["ms"]),
@@ -97,7 +114,8 @@ def markdown(context, results):
              "fastest of the runs; size is the number of segments after the split pass the "
              "family was sized for. The plain run is the whole run with the plain pass's time in "
              "place of the fast pass's. The floor is the whole run on %d segments that do not "
-             "meet: %s ms. Reading a segment file of 32,767 lines: %s ms. GEOS noding is GEOSNode "
+             "meet: %s ms; whole run / floor is the median, over 20 pairs, of a whole run's time "
+             "over that of the floor's run right after it. Reading a segment file of 32,767 lines: %s ms. GEOS noding is GEOSNode "
              "on the same segments in double precision (a general noder: it builds a new "
              "geometry and drops repeated pieces). %s.*\n" % (
                  FLOOR[2], fmt(floor), fmt(longest and longest["ms"]), caption(context)))
@@ -108,7 +126,7 @@ def svg(context, results):
     sizes = sorted({k[2] for k in results})
     groups = [(f, s) for f in FAMILIES for s in sizes
               if any((kind, f, s) in results for kind, _, _ in KINDS)]
-    values = [r["ms"] for r in results.values() if r["ms"] > 0]
+    values = [r["ms"] for r in results.values() if r.get("ms", 0) > 0]
     if not groups or not values:
         raise SystemExit("no benchmark results to draw")
     low = 10 ** math.floor(math.log10(min(values)))

@@ -2,17 +2,20 @@
 // over every pair (splitAllPlain), on the families of segment_families.h at about 3,000, 10,000
 // and 30,000 segments after splitting, and the cascade that fills the table; reading the
 // family's segment file and writing the plot file in-process on the real file system; and the
-// whole program run on the generated segment file in a scratch directory.
+// whole program run on the generated segment file in a scratch directory, alone and paired
+// with the floor's.
 //
 // Counters: segments_read, segments_after (the table at the end), index_bytes_per_segment (the
 // fast pass's index over the table it ends with), segments_per_second (the
-// table at the end per second of the pass), stopped (the exit status of a stop, else 0).
+// table at the end per second of the pass), stopped (the exit status of a stop, else 0),
+// over_floor (a whole run's time over the floor's run right after it).
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -90,6 +93,43 @@ class ScratchDirectory {
   std::filesystem::path path_;
 };
 
+// The floor: the whole run on this many segments that meet nothing.
+constexpr int kFloorSize = 30000;
+
+// Runs of the program in a scratch directory, as separate processes started without copying
+// this process (posix_spawn), whose families fill much memory: the time is the program's own
+// start, run and end.
+class ProgramRuns {
+ public:
+  explicit ProgramRuns(const std::filesystem::path& directory) {
+    posix_spawn_file_actions_init(&actions_);
+    posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
+    posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
+  }
+  ~ProgramRuns() { posix_spawn_file_actions_destroy(&actions_); }
+  ProgramRuns(const ProgramRuns&) = delete;
+  ProgramRuns& operator=(const ProgramRuns&) = delete;
+
+  // One run: its exit status (127 when it could not start).
+  int run() {
+    char* const argv[] = {const_cast<char*>(MERIDOT_BINARY), nullptr};
+    pid_t child = 0;
+    if (posix_spawn(&child, MERIDOT_BINARY, &actions_, nullptr, argv, environ) != 0) return 127;
+    int wstatus = 0;
+    waitpid(child, &wstatus, 0);
+    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+  }
+  // One run's wall time in seconds, its exit status in `status`.
+  double timed(int& status) {
+    const auto start = std::chrono::steady_clock::now();
+    status = run();
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+  }
+
+ private:
+  posix_spawn_file_actions_t actions_;
+};
+
 // The program's whole run, as a separate process in a scratch directory holding the family's
 // segment file.
 void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
@@ -99,30 +139,43 @@ void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
     state.SkipWithError("no scratch directory");
     return;
   }
-  // Started without copying this process (posix_spawn), whose families fill much memory: the
-  // time is the program's own start, run and end.
-  posix_spawn_file_actions_t actions;
-  posix_spawn_file_actions_init(&actions);
-  posix_spawn_file_actions_addchdir_np(&actions, scratch.path().c_str());
-  posix_spawn_file_actions_addopen(&actions, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  char* const argv[] = {const_cast<char*>(MERIDOT_BINARY), nullptr};
+  ProgramRuns runs(scratch.path());
   int status = 0;
   for (auto _ : state) {
-    pid_t child = 0;
-    if (posix_spawn(&child, MERIDOT_BINARY, &actions, nullptr, argv, environ) != 0) {
-      status = 127;
-      break;
-    }
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    status = WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
+    status = runs.run();
+    if (status == 127) break;
   }
-  posix_spawn_file_actions_destroy(&actions);
   if (status == 127) state.SkipWithError("cannot run " MERIDOT_BINARY);
   state.counters["segments_read"] = static_cast<double>(segments.size());
   state.counters["exit_status"] = status;
   state.counters["segments_per_second"] = benchmark::Counter(
       static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The whole run of the family's segment file, timed with the floor's (the whole run on as many
+// segments of the apart family, which meet nothing) right after it: a shared machine slows the
+// two alike, so their ratio (over_floor) varies much less from run to run than either time.
+// One pair per repetition; the time reported is the family's run.
+void runOverFloor(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  const ScratchDirectory scratch(segments);
+  const ScratchDirectory floorScratch(makeFamily(Family::kApart, kFloorSize));
+  if (!scratch.ready() || !floorScratch.ready()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  ProgramRuns runs(scratch.path()), floorRuns(floorScratch.path());
+  int status = 0, floorStatus = 0;
+  double ratio = 0;
+  for (auto _ : state) {
+    const double own = runs.timed(status);
+    const double floor = floorRuns.timed(floorStatus);
+    state.SetIterationTime(own);
+    ratio = own / floor;
+  }
+  if (status == 127 || floorStatus == 127) state.SkipWithError("cannot run " MERIDOT_BINARY);
+  state.counters["over_floor"] = ratio;
+  state.counters["exit_status"] = status;
 }
 
 // The read phase: the segment file into the table, on the real file system.
@@ -205,6 +258,13 @@ void registerAll() {
           ->UseRealTime()
           ->Iterations(1)
           ->Repetitions(kProgramRuns);
+      if (f != Family::kApart || size != kFloorSize) {
+        benchmark::RegisterBenchmark(("over_floor/" + suffix).c_str(), runOverFloor, f, size)
+            ->Unit(benchmark::kMillisecond)
+            ->UseManualTime()
+            ->Iterations(1)
+            ->Repetitions(kProgramRuns);
+      }
     }
   }
   // The longest segment file the table takes: 32,767 segment lines.
