@@ -263,30 +263,38 @@ void ExtentIndex::update(int k) {
   place(k);
 }
 
-// Few segments are sorted by comparing them. Many are marked in a bit set by index and read
-// back in order of their bits: two passes over them and one over the words of the indexes
-// they can have (all after `after`), and no comparison whose outcome the processor must guess.
-void ExtentIndex::sortFound(const std::int16_t* found, int count, int after,
+// Few segments are sorted by comparing them. More are marked in a bit set by index, with a
+// bit for each word of it that holds marks, and read back in order of their bits: no
+// comparison whose outcome the processor must guess, and no look at the empty words.
+void ExtentIndex::sortFound(const std::int16_t* found, int count,
                             std::vector<std::int16_t>& out) const {
-  const int lowWord = (after + 1) >> 6, highWord = indexed_ >> 6;
-  if (count < kMarkFrom && (count < kMarkFromFew || highWord - lowWord > 4 * count)) {
+  if (count < kMarkFrom) {
     out.assign(found, found + count);
     std::sort(out.begin(), out.end());
     return;
   }
-  if (marks_.size() <= static_cast<std::size_t>(highWord)) marks_.resize(highWord + 1);
+  const std::size_t words = (static_cast<std::size_t>(indexed_) >> 6) + 1;
+  if (marks_.size() < words) marks_.resize(words);
+  if (markedWords_.size() < (words + 63) / 64) markedWords_.resize((words + 63) / 64);
   std::uint64_t* const marks = marks_.data();
+  std::uint64_t* const markedWords = markedWords_.data();
   for (int n = 0; n < count; ++n) {
     const auto k = static_cast<unsigned>(found[n]);
     marks[k >> 6] |= std::uint64_t{1} << (k & 63);
+    markedWords[k >> 12] |= std::uint64_t{1} << ((k >> 6) & 63);
   }
   out.resize(static_cast<std::size_t>(count));
   std::int16_t* to = out.data();
-  for (int w = lowWord; w <= highWord; ++w) {
-    for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
-      *to++ = static_cast<std::int16_t>(w * 64 + std::countr_zero(bits));
+  for (std::size_t s = 0; s < markedWords_.size(); ++s) {
+    for (std::uint64_t words = markedWords[s]; words != 0; words &= words - 1) {
+      const std::size_t w = s * 64 + static_cast<std::size_t>(std::countr_zero(words));
+      for (std::uint64_t bits = marks[w]; bits != 0; bits &= bits - 1) {
+        *to++ =
+            static_cast<std::int16_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits)));
+      }
+      marks[w] = 0;
     }
-    marks[w] = 0;
+    markedWords[s] = 0;
   }
 }
 
@@ -371,7 +379,7 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
     }
   }
-  sortFound(found, count, after, out);
+  sortFound(found, count, out);
 }
 
 }  // namespace meridot

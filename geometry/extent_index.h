@@ -133,7 +133,7 @@ class ExtentIndex {
            (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
            hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t) +
-           marks_.capacity() * sizeof(std::uint64_t);
+           (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t);
   }
 
  private:
@@ -204,15 +204,13 @@ class ExtentIndex {
   };
   Reaches<kMostHubs> hubReach_;
   Reaches<kMostHubs * kSectors> sectorReach_;
-  mutable std::vector<std::int16_t> found_;   // the search's buffer
-  mutable std::vector<std::uint64_t> marks_;  // a bit per segment, all clear between searches
-  // Replaces `out` with a search's `count` segments, all after `after`, in order of index:
-  // sorted when few, else by marking them in marks_ (from kMarkFrom of them, or from
-  // kMarkFromFew when the indexes after `after` are few).
-  static constexpr int kMarkFrom = 64;
-  static constexpr int kMarkFromFew = 8;
-  void sortFound(const std::int16_t* found, int count, int after,
-                 std::vector<std::int16_t>& out) const;
+  mutable std::vector<std::int16_t> found_;         // the search's buffer
+  mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
+  mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks
+  // Replaces `out` with a search's `count` segments in order of index: sorted when fewer than
+  // kMarkFrom, else by marking them in marks_.
+  static constexpr int kMarkFrom = 16;
+  void sortFound(const std::int16_t* found, int count, std::vector<std::int16_t>& out) const;
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
   static constexpr std::size_t kHubSlots = 4 * kMostHubs;
