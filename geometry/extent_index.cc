@@ -163,6 +163,13 @@ int ExtentIndex::hubOf(int k) const {
 
 // The position clamped to the level's cells before its whole part is taken: truncation then
 // rounds down as floor would, and no position is too large for an int.
+//
+// A coordinate's cell on level l is its cell on level 0 shifted right by l. Level l has
+// 2^-l times as many cells a side, so its scale is level 0's times 2^-l, exactly (a power of
+// two scales a rounded quotient or product exactly), and so is the position. The whole part
+// of a position p / 2^l is that of p's whole part divided by 2^l, rounded down; and
+// clamping commutes with the shift, as the last cell of level 0 shifted right by l is the last
+// cell of level l, and a position past it on level 0 lies past it on level l.
 int ExtentIndex::column(const Level& level, float x) const {
   const double c = (static_cast<double>(x) - originX_) * level.scaleX;
   return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(level.side - 1)));
@@ -202,13 +209,15 @@ void ExtentIndex::place(int k) {
     c = hubFirst_ + h * kSectors + sector;
     level_[k] = -1;
   } else {
+    const Level& finest = levels_[0];
+    const int minX = column(finest, e.minX), maxX = column(finest, e.maxX);
+    const int minY = row(finest, e.minY), maxY = row(finest, e.maxY);
     int l = 0;
     int cx = 0, cy = 0;
     for (;; ++l) {
-      const Level& level = levels_[l];
-      cx = column(level, e.minX);
-      cy = row(level, e.minY);
-      if (column(level, e.maxX) - cx <= 1 && row(level, e.maxY) - cy <= 1) break;
+      cx = minX >> l;
+      cy = minY >> l;
+      if ((maxX >> l) - cx <= 1 && (maxY >> l) - cy <= 1) break;
     }
     Level& level = levels_[l];
     ++level.population;
@@ -366,14 +375,18 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
                        meetingBits(sectorReach_, first + 4, bounds) << 4;
     for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
   }
-  for (const Level& level : levels_) {
+  const Level& finest = levels_[0];
+  const int minX = column(finest, reach.minX), maxX = column(finest, reach.maxX);
+  const int minY = row(finest, reach.minY), maxY = row(finest, reach.maxY);
+  for (std::size_t l = 0; l < levels_.size(); ++l) {
+    const Level& level = levels_[l];
     if (level.population == 0) continue;
     // A segment on this level spans at most two cells, so one whose extent meets `reach`
     // starts at most one cell before reach's first cell.
-    const int x0 = std::max(column(level, reach.minX) - 1, 0);
-    const int x1 = column(level, reach.maxX);
-    const int y0 = std::max(row(level, reach.minY) - 1, 0);
-    const int y1 = row(level, reach.maxY);
+    const int x0 = std::max((minX >> l) - 1, 0);
+    const int x1 = maxX >> l;
+    const int y0 = std::max((minY >> l) - 1, 0);
+    const int y1 = maxY >> l;
     for (int cy = y0; cy <= y1; ++cy) {
       const std::int32_t* row = heads + level.firstCell + cy * level.side;
       for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
