@@ -275,11 +275,9 @@ void ExtentIndex::update(int k) {
 // Few segments are sorted by comparing them. More are marked in a bit set by index, with a
 // bit for each word of it that holds marks, and read back in order of their bits: no
 // comparison whose outcome the processor must guess, and no look at the empty words.
-void ExtentIndex::sortFound(const std::int16_t* found, int count,
-                            std::vector<std::int16_t>& out) const {
+void ExtentIndex::sortFound(std::int16_t* found, int count) const {
   if (count < kMarkFrom) {
-    out.assign(found, found + count);
-    std::sort(out.begin(), out.end());
+    std::sort(found, found + count);
     return;
   }
   const std::size_t words = (static_cast<std::size_t>(indexed_) >> 6) + 1;
@@ -292,8 +290,7 @@ void ExtentIndex::sortFound(const std::int16_t* found, int count,
     marks[k >> 6] |= std::uint64_t{1} << (k & 63);
     markedWords[k >> 12] |= std::uint64_t{1} << ((k >> 6) & 63);
   }
-  out.resize(static_cast<std::size_t>(count));
-  std::int16_t* to = out.data();
+  std::int16_t* to = found;
   for (std::size_t s = 0; s < markedWords_.size(); ++s) {
     for (std::uint64_t words = markedWords[s]; words != 0; words &= words - 1) {
       const std::size_t w = s * 64 + static_cast<std::size_t>(std::countr_zero(words));
@@ -314,6 +311,12 @@ void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t
 
 void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
                         PassedOver& passed) const {
+  const std::span<const std::int16_t> found = search(reach, after, from, passed);
+  out.assign(found.begin(), found.end());
+}
+
+std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
+                                                  PassedOver& passed) const {
   passed = PassedOver{};
   // The segments found are written one past another, the count advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
@@ -392,7 +395,8 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
       for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
     }
   }
-  sortFound(found, count, out);
+  sortFound(found, count);
+  return {found, static_cast<std::size_t>(count)};
 }
 
 }  // namespace meridot

@@ -23,6 +23,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <vector>
 
 #include "frame/segment_table.h"
@@ -123,6 +124,9 @@ class ExtentIndex {
   // an end point with `from` (equal values) and lies within kSharedEndBound.
   void query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
              PassedOver& passed) const;
+  // The same as a view of the index's own buffer, which the next search writes over.
+  std::span<const std::int16_t> search(const Extent& reach, int after, int from,
+                                       PassedOver& passed) const;
 
   int hubCount() const { return static_cast<int>(hubs_.size()); }
 
@@ -207,10 +211,10 @@ class ExtentIndex {
   mutable std::vector<std::int16_t> found_;         // the search's buffer
   mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
   mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks
-  // Replaces `out` with a search's `count` segments in order of index: sorted when fewer than
-  // kMarkFrom, else by marking them in marks_.
+  // Puts a search's `count` segments in order of index: sorted when fewer than kMarkFrom, else
+  // by marking them in marks_.
   static constexpr int kMarkFrom = 16;
-  void sortFound(const std::int16_t* found, int count, std::vector<std::int16_t>& out) const;
+  void sortFound(std::int16_t* found, int count) const;
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
   static constexpr std::size_t kHubSlots = 4 * kMostHubs;

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
-#include <vector>
+#include <span>
 
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
@@ -169,13 +169,13 @@ constexpr int kWalkRather = 256;
 // ending in a hub of i (told of in `passed`), and the last segment they were collected from
 // (`after` itself when the few there are will be looked at one by one).
 int collect(const ExtentIndex& index, int i, const Extent& reach, int after, int count,
-            std::vector<std::int16_t>& candidates, PassedOver& passed) {
+            std::span<const std::int16_t>& candidates, PassedOver& passed) {
   if (count - after < kWalkRather) {
-    candidates.clear();
+    candidates = {};
     passed = PassedOver{};
     return after;
   }
-  index.query(reach, after, i, candidates, passed);
+  candidates = index.search(reach, after, i, passed);
   return count;
 }
 
@@ -225,7 +225,8 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   if (!allFinite(table)) return splitAllPlain(table, work);
 
   ExtentIndex index(table);
-  std::vector<std::int16_t> candidates;
+  // A view of the index's buffer: the search that replaces it is the next collection.
+  std::span<const std::int16_t> candidates;
   // The last pair classified or passed over as sharing an end point, and its class.
   int lastI = 0, lastJ = 0;
   PairClass lastClass = PairClass::kApart;
