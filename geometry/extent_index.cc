@@ -199,7 +199,7 @@ void ExtentIndex::read(int k) {
       (withinSureBound(x.minX, x.maxX, x.minY, x.maxY) ? kInSureBound : 0));
 }
 
-void ExtentIndex::place(int k) {
+int ExtentIndex::cellFor(int k) {
   const Extent& e = nodes_[k].extent;
   int c = 0;
   if (const int h = hubs_.empty() ? -1 : hubOf(k); h >= 0) {
@@ -224,6 +224,12 @@ void ExtentIndex::place(int k) {
     c = level.firstCell + cy * level.side + cx;
     level_[k] = static_cast<std::int16_t>(l);
   }
+  return c;
+}
+
+void ExtentIndex::place(int k) { link(k, cellFor(k)); }
+
+void ExtentIndex::link(int k, int c) {
   cell_[k] = c;
   // Each list runs from the highest index down, so a search for the segments after some
   // index stops at the first one not after it. Appended segments go first.
@@ -241,7 +247,6 @@ void ExtentIndex::place(int k) {
 }
 
 void ExtentIndex::unlink(int k) {
-  if (level_[k] >= 0) --levels_[level_[k]].population;
   const int prev = prev_[k], next = next_[k];
   if (prev != 0) {
     next_[prev] = static_cast<std::int16_t>(next);
@@ -267,9 +272,14 @@ void ExtentIndex::insert(int k) {
 }
 
 void ExtentIndex::update(int k) {
-  unlink(k);
+  const int oldCell = cell_[k], oldLevel = level_[k];
   read(k);
-  place(k);
+  const int c = cellFor(k);
+  if (oldLevel >= 0) --levels_[oldLevel].population;
+  // Lists run by index, which did not change: in the same list, k keeps its place.
+  if (c == oldCell) return;
+  unlink(k);
+  link(k, c);
 }
 
 // Few segments are sorted by comparing them. More are marked in a bit set by index, with a

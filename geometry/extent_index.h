@@ -156,8 +156,11 @@ class ExtentIndex {
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
   int column(const Level& level, float x) const;
   int row(const Level& level, float y) const;
+  // The list segment k goes to, counted in its level's population or its hub's reaches.
+  int cellFor(int k);
   void place(int k);
-  void unlink(int k);
+  void link(int k, int c);  // k into list c, in order of index
+  void unlink(int k);       // k out of its list
 
   const SegmentTable& table_;
   int indexed_ = 0;   // segments 1 to indexed_ are in the index
