@@ -1,6 +1,9 @@
 #include "geometry/segments_meet.h"
 
+#include <cmath>
+
 #include "frame/code_location.h"
+#include "geometry/side_sign.h"
 
 namespace meridot {
 namespace {
@@ -42,26 +45,60 @@ Single sideValue(Single u1, Single u2, Single v, Single vRef, Single w1, Single 
   return first + second;
 }
 
+bool withinSureBound(const WorkSegment& s) {
+  return std::fabs(s.x1.toFloat()) <= kSureBound && std::fabs(s.y1.toFloat()) <= kSureBound &&
+         std::fabs(s.x2.toFloat()) <= kSureBound && std::fabs(s.y2.toFloat()) <= kSureBound;
+}
+
+// The call points of one side test: the two products and the sum of each side value, and
+// the product of the two.
+struct SideCallPoints {
+  CodeLocation first[3], second[3], product;
+};
+
+// Whether the side test of the end points of `ends` against the line of `line` rejects: the
+// product of the two side values is positive. When `sure` (all coordinates within
+// kSureBound), the signs of the side values are judged in double precision first
+// (sureSideOfPoint). Two sure signs settle the product's sign; and within kSureBound no
+// difference, product or sum on the way comes near 2^128, nor does the product of the two,
+// so nothing can fail, and the only trace of the computation is the call point of that
+// product, set last. Otherwise the side values are computed, in order, at their call points.
+bool sideTestRejects(const WorkSegment& line, const WorkSegment& ends, bool sure,
+                     const SideCallPoints& at) {
+  if (sure) {
+    const float lx1 = line.x1.toFloat(), ly1 = line.y1.toFloat();
+    const float lx2 = line.x2.toFloat(), ly2 = line.y2.toFloat();
+    const int first = sureSideOfPoint(lx1, ly1, lx2, ly2, ends.x1.toFloat(), ends.y1.toFloat());
+    const int second =
+        first == 0 ? 0 : sureSideOfPoint(lx1, ly1, lx2, ly2, ends.x2.toFloat(), ends.y2.toFloat());
+    if (second != 0) {
+      setArithmeticCallPoint(at.product);
+      return first == second;
+    }
+  }
+  // p1 = (lx1 - lx2) * (ey1 - ly1); p2 = (ly1 - ly2) * (lx1 - ex1); c1 = p1 + p2; likewise c2
+  // with the second end point.
+  const Single c1 = sideValue(line.x1, line.x2, ends.y1, line.y1, line.y1, line.y2, line.x1,
+                              ends.x1, at.first[0], at.first[1], at.first[2]);
+  const Single c2 = sideValue(line.x1, line.x2, ends.y2, line.y1, line.y1, line.y2, line.x1,
+                              ends.x2, at.second[0], at.second[1], at.second[2]);
+  setArithmeticCallPoint(at.product);
+  return (c1 * c2).isPositive();
+}
+
+constexpr SideCallPoints kSidesOfB{
+    {kSideP1, kSideP2, kSideC1}, {kSideP3, kSideP4, kSideC2}, kSideC1C2};
+constexpr SideCallPoints kSidesOfA{
+    {kSideQ1, kSideQ2, kSideD1}, {kSideQ3, kSideQ4, kSideD2}, kSideD1D2};
+
 // The tests in their order; the first that rejects decides.
 bool meet(const WorkSegment& a, const WorkSegment& b) {
   if (outsideExtent(a.x1, a.x2, b.x1, b.x2)) return false;
   if (outsideExtent(a.y1, a.y2, b.y1, b.y2)) return false;
 
-  // p1 = (ax1 - ax2) * (by1 - ay1); p2 = (ay1 - ay2) * (ax1 - bx1); c1 = p1 + p2; likewise c2
-  // with B's second end point.
-  const Single c1 =
-      sideValue(a.x1, a.x2, b.y1, a.y1, a.y1, a.y2, a.x1, b.x1, kSideP1, kSideP2, kSideC1);
-  const Single c2 =
-      sideValue(a.x1, a.x2, b.y2, a.y1, a.y1, a.y2, a.x1, b.x2, kSideP3, kSideP4, kSideC2);
-  setArithmeticCallPoint(kSideC1C2);
-  if ((c1 * c2).isPositive()) return false;
-
-  const Single d1 =
-      sideValue(b.x1, b.x2, a.y1, b.y1, b.y1, b.y2, b.x1, a.x1, kSideQ1, kSideQ2, kSideD1);
-  const Single d2 =
-      sideValue(b.x1, b.x2, a.y2, b.y1, b.y1, b.y2, b.x1, a.x2, kSideQ3, kSideQ4, kSideD2);
-  setArithmeticCallPoint(kSideD1D2);
-  if ((d1 * d2).isPositive()) return false;
+  const bool sure = withinSureBound(a) && withinSureBound(b);
+  if (sideTestRejects(a, b, sure, kSidesOfB)) return false;
+  if (sideTestRejects(b, a, sure, kSidesOfA)) return false;
 
   if (a.y1 == a.y2 && b.y1 == b.y2) return false;
   if (a.x1 == a.x2 && b.x1 == b.x2) return false;
