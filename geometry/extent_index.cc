@@ -5,10 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#if defined(__SSE__)
-#include <xmmintrin.h>
-#endif
-
+#include "geometry/float_lanes.h"
 #include "geometry/side_sign.h"
 
 namespace meridot {
@@ -65,21 +62,6 @@ void ExtentIndex::build() {
 }
 
 namespace {
-
-using Floats = float __attribute__((vector_size(16)));
-using Ints = std::int32_t __attribute__((vector_size(16)));
-
-// The lanes of a comparison's result, a bit each, lane 0 lowest.
-[[gnu::always_inline]] inline unsigned laneBits(Ints lanes) {
-#if defined(__SSE__)
-  return static_cast<unsigned>(_mm_movemask_ps(reinterpret_cast<__m128>(lanes)));
-#else
-  return (lanes[0] & 1u) | (lanes[1] & 2u) | (lanes[2] & 4u) | (lanes[3] & 8u);
-#endif
-}
-
-// Whether all four lanes of a comparison's result are true.
-[[gnu::always_inline]] inline bool allLanes(Ints lanes) { return laneBits(lanes) == 0xF; }
 
 // Which of the four extents of `reaches` from `at` on meet the extent whose maxX, -minX,
 // maxY and -minY are in `bound`, as bits.
@@ -336,21 +318,11 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   int count = 0;
   const Node* const nodes = nodes_.data();
   const std::int16_t* const next = next_.data();
-  // An extent meets `reach` when minX <= reach.maxX, -maxX <= -reach.minX, minY <= reach.maxY
-  // and -maxY <= -reach.minY: the extent with two of its values negated (their sign bits
-  // flipped) compared with `bound` in one comparison of four lanes. Negation is exact, and
-  // -0 and +0 compare equal, so this is the comparison of the values themselves.
-  const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
-  const Floats bound = {reach.maxX, -reach.minX, reach.maxY, -reach.minY};
-  const auto meets = [&](const Extent& extent) {
-    Floats e;
-    std::memcpy(&e, &extent, sizeof e);
-    return allLanes(reinterpret_cast<Floats>(reinterpret_cast<Ints>(e) ^ negateMax) <= bound);
-  };
+  const ExtentsMeeting meetsReach(reach);
   const auto walk = [&](int first) {
     for (int k = first; k > after; k = next[k]) {
       found[count] = static_cast<std::int16_t>(k);
-      count += meets(nodes[k].extent);
+      count += meetsReach(nodes[k].extent);
     }
   };
 

@@ -23,10 +23,12 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <span>
 #include <vector>
 
 #include "frame/segment_table.h"
+#include "geometry/float_lanes.h"
 
 namespace meridot {
 
@@ -58,6 +60,27 @@ inline Extent extentOfEnds(const Ends& e) {
 inline bool extentsMeet(const Extent& a, const Extent& b) {
   return !(b.minX > a.maxX || b.maxX < a.minX || b.minY > a.maxY || b.maxY < a.minY);
 }
+
+// extentsMeet(reach, e) for one `reach` and many e, in one comparison of four lanes: e meets
+// `reach` when minX <= reach.maxX, -maxX <= -reach.minX, minY <= reach.maxY and -maxY <=
+// -reach.minY, which is e with two of its values negated (their sign bits flipped) compared
+// with (reach.maxX, -reach.minX, reach.maxY, -reach.minY). Negation is exact, and -0 and +0
+// compare equal, so this is the comparison of the values themselves.
+class ExtentsMeeting {
+ public:
+  explicit ExtentsMeeting(const Extent& reach)
+      : bound_{reach.maxX, -reach.minX, reach.maxY, -reach.minY} {}
+
+  bool operator()(const Extent& e) const {
+    Floats lanes;
+    std::memcpy(&lanes, &e, sizeof lanes);
+    const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
+    return allLanes(reinterpret_cast<Floats>(reinterpret_cast<Ints>(lanes) ^ negateMax) <= bound_);
+  }
+
+ private:
+  Floats bound_;
+};
 
 // Whether `inner` lies within `outer`, edges included.
 inline bool extentContains(const Extent& outer, const Extent& inner) {
@@ -100,15 +123,21 @@ class ExtentIndex {
 
   // The extent of segment k as last inserted or updated.
   const Extent& extent(int k) const { return nodes_[k].extent; }
-  // The end points of segment k as last inserted or updated, read from its extent: the split
-  // pass reads a candidate from the one place in memory that the search read it from.
-  Ends ends(int k) const {
+  // The end points of segment k as last inserted or updated, (x1, y1, x2, y2) in four lanes,
+  // read from its extent: the split pass reads a candidate from the one place in memory that
+  // the search read it from.
+  Floats endLanes(int k) const {
     const Node& node = nodes_[k];
-    const Extent& e = node.extent;
-    const bool firstOnRight = (node.shape & kFirstOnRight) != 0;
-    const bool firstOnTop = (node.shape & kFirstOnTop) != 0;
-    return {firstOnRight ? e.maxX : e.minX, firstOnTop ? e.maxY : e.minY,
-            firstOnRight ? e.minX : e.maxX, firstOnTop ? e.minY : e.maxY};
+    Floats e;  // minX, maxX, minY, maxY
+    std::memcpy(&e, &node.extent, sizeof e);
+    const Floats low = __builtin_shufflevector(e, e, 0, 2, 1, 3);
+    const Floats high = __builtin_shufflevector(e, e, 1, 3, 0, 2);
+    // The lanes that take the maximum, by kFirstOnRight and kFirstOnTop.
+    static constexpr Ints kHigh[4] = {
+        {0, 0, 0, 0}, {-1, 0, -1, 0}, {0, -1, 0, -1}, {-1, -1, -1, -1}};
+    const Ints takesHigh = kHigh[node.shape & (kFirstOnRight | kFirstOnTop)];
+    return reinterpret_cast<Floats>((takesHigh & reinterpret_cast<Ints>(high)) |
+                                    (~takesHigh & reinterpret_cast<Ints>(low)));
   }
 
   // Whether segment k, as last inserted or updated, lies within kSharedEndBound, and within

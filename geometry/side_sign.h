@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "geometry/float_lanes.h"
+
 namespace meridot {
 
 // The coordinates within which side values can be judged: all of them at most this in
@@ -55,16 +57,63 @@ inline int sureSideOfPoint(float ax1, float ay1, float ax2, float ay2, float px,
   return sureSideSign(ax1, ax2, py, ay1, ay1, ay2, ax1, px);
 }
 
-// A segment's line, ready for sureSideOfPoint against many points: the same double values,
-// computed once.
-struct SureSideLine {
-  double x1, y1, dx, dy;  // dx = x1 - x2, dy = y1 - y2
+// The sure signs of four side values at once, computed in single precision: lane l that of
+// point (px, py) against the line through (x1, y1) whose x1 - x2 and y1 - y2 are dx and dy
+// (each rounded once), as sureSignOfSum gives it but coarser. Sets bit l of `positive` when
+// lane l is surely positive, of `negative` when surely negative. REQUIRES: all coordinates
+// within kSureBound in magnitude.
+//
+// With first, second, s and m as in sureSignOfSum, each difference, product and sum here is
+// the exact value rounded once: within a factor 1 + e, |e| <= u = 2^-24, of it, except that a
+// product below 2^-126 may be off by 2^-150 (a difference or sum below 2^-126 is exact, and
+// nothing overflows: differences are at most 2^30, products 2^60). So |s - C| and |m - M| are
+// at most 4.001 u M + 2^-148. When m >= 2^-40, M > 2^-41 and the 2^-148 is below 2^-100 M;
+// when also |s| > 2^-18 m (2^-18 m is exact), |C| >= |s| - |s - C| > 2^-18 (1 - 4.001 u) M -
+// 4.002 u M > 2^-19 M > |s - C|, so s has C's sign, and sureSignOfSum's argument goes on
+// from |C| > 2^-19 M: the side value of the crossing test has that sign too, and is at least
+// 2^-61 in magnitude.
+[[gnu::always_inline]] inline void sureSidesInLanes(Floats x1, Floats y1, Floats dx, Floats dy,
+                                                    Floats px, Floats py, unsigned& positive,
+                                                    unsigned& negative) {
+  const Floats first = dx * (py - y1), second = dy * (x1 - px);
+  const Floats sum = first + second;
+  const Floats bound = magnitudes(first) + magnitudes(second);
+  const Floats margin = bound * 0x1p-18f;
+  const Ints sure = bound >= 0x1p-40f;
+  positive = laneBits(sure & (sum > margin));
+  negative = laneBits(sure & (sum < -margin));
+}
 
-  SureSideLine(float ax1, float ay1, float ax2, float ay2)
-      : x1(ax1), y1(ay1), dx(static_cast<double>(ax1) - ax2), dy(static_cast<double>(ay1) - ay2) {}
+// The crossing test's two side tests for one segment A against many segments B, the four side
+// values of a pair in lanes: B's end points against A's line, and A's against B's.
+class SurePairSides {
+ public:
+  // A's end points as (x1, y1, x2, y2).
+  explicit SurePairSides(Floats a) : a_(a), differences_(a - swapEnds(a)) {}
 
-  // sureSideOfPoint(ax1, ay1, ax2, ay2, px, py) for px, py converted from floats.
-  int sideOf(double px, double py) const { return sureSignOfSum(dx * (py - y1), dy * (x1 - px)); }
+  // Whether both of B's end points lie surely on one side of A's line, or else both of A's
+  // surely on one side of B's line: then the crossing test rejects the pair at its first side
+  // test, or gets past it without failing (within kSureBound no difference, product or sum
+  // of it reaches 2^123) and rejects it at the second. B's end points as (x1, y1, x2, y2).
+  // REQUIRES: all coordinates of both within kSureBound.
+  bool surelyApart(Floats b) const {
+    const Floats differences = b - swapEnds(b);  // x1 - x2, y1 - y2 in lanes 0 and 1
+    // Lanes 0 and 1: B's end points against A's line; lanes 2 and 3: A's against B's.
+    const Floats px = __builtin_shufflevector(b, a_, 0, 2, 4, 6);
+    const Floats py = __builtin_shufflevector(b, a_, 1, 3, 5, 7);
+    const Floats x1 = __builtin_shufflevector(a_, b, 0, 0, 4, 4);
+    const Floats y1 = __builtin_shufflevector(a_, b, 1, 1, 5, 5);
+    const Floats dx = __builtin_shufflevector(differences_, differences, 0, 0, 4, 4);
+    const Floats dy = __builtin_shufflevector(differences_, differences, 1, 1, 5, 5);
+    unsigned positive, negative;
+    sureSidesInLanes(x1, y1, dx, dy, px, py, positive, negative);
+    // Lanes 0 and 1, or 2 and 3, both of one sign.
+    return ((positive & positive >> 1) | (negative & negative >> 1)) & 5;
+  }
+
+ private:
+  static Floats swapEnds(Floats e) { return __builtin_shufflevector(e, e, 2, 3, 0, 1); }
+  Floats a_, differences_;
 };
 
 // Whether the crossing test surely rejects A and B at its third step, B's two end points

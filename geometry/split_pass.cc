@@ -94,25 +94,13 @@ inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
   return sharedEndClass(endsOf(table, i), endsOf(table, j));
 }
 
-// Whether the crossing test surely rejects segments a and b, whose extents meet, by their
-// side values without failing: both of b's end points surely on one side of a's line (the
-// first side test rejects), or else both of a's surely on one side of b's (the second does,
-// whatever the first found: within kSureBound no difference, product or sum of the first
-// test reaches 2^123, so it cannot fail, and it either rejects or passes on). Such a pair
-// ends in class 0 with meetFlag 0, cuts nothing, and its only other trace is the arithmetic
-// call point. `lineA` is a's line. REQUIRES: both within kSureBound.
-inline bool surelyApart(const Ends& a, const SureSideLine& lineA, const Ends& b) {
-  const int c1 = lineA.sideOf(b.x1, b.y1);
-  if (c1 != 0 && c1 == lineA.sideOf(b.x2, b.y2)) return true;
-  const SureSideLine lineB(b.x1, b.y1, b.x2, b.y2);
-  const int d1 = lineB.sideOf(a.x1, a.y1);
-  return d1 != 0 && d1 == lineB.sideOf(a.x2, a.y2);
-}
-
-// Whether surelyApart is worth its time: in tables where most pairs that get that far meet
-// (lines across a grid), it seldom saves the classification it costs a fifth of. So it is
-// tried on every pair while it saves one in four tried, and otherwise on one pair in 32
-// only, to see whether that changed.
+// A pair whose extents meet and whose side values tell it apart (SurePairSides) ends in class
+// 0 with meetFlag 0 and cuts nothing; its only other trace is the arithmetic call point.
+//
+// Whether telling pairs apart by their side values is worth its time: in tables where most
+// pairs that get that far meet (lines across a grid), it seldom saves a classification. So
+// it is tried on every pair while it saves one in four tried, and otherwise on one pair in
+// 32 only, to see whether that changed.
 class SideTestUse {
  public:
   bool worthTrying() { return useful_ || (++skipped_ & 31) == 0; }
@@ -133,7 +121,9 @@ class SideTestUse {
 // Segment i as its turn reads it, read again whenever i is cut.
 struct TurnSegment {
   Ends ends;
-  SureSideLine line{0, 0, 0, 0};
+  SurePairSides sides{Floats{}};
+  Floats firstEnd, secondEnd;  // each end point twice
+  ExtentsMeeting meets{Extent{}};
   Extent extent;
   bool withinSharedEndBound;
   bool withinSureBound;
@@ -142,11 +132,22 @@ struct TurnSegment {
   void read(const SegmentTable& table, int i) {
     ends = endsOf(table, i);
     extent = extentOfEnds(ends);
+    meets = ExtentsMeeting(extent);
     withinSharedEndBound = withinBound(ends, kSharedEndBound);
     withinSureBound = withinBound(ends, kSureBound);
-    line = SureSideLine(ends.x1, ends.y1, ends.x2, ends.y2);
+    sides = SurePairSides(Floats{ends.x1, ends.y1, ends.x2, ends.y2});
+    firstEnd = Floats{ends.x1, ends.y1, ends.x1, ends.y1};
+    secondEnd = Floats{ends.x2, ends.y2, ends.x2, ends.y2};
     horizontal = ends.y1 == ends.y2;
     vertical = ends.x1 == ends.x2;
+  }
+
+  // sharesEnd(ends, b) for b's end points as (x1, y1, x2, y2).
+  bool sharesEnd(Floats b) const {
+    // Bits 0 and 1: b's first end point is i's first; 2 and 3: b's second is; 4 to 7 the same
+    // with i's second end point.
+    const unsigned equal = laneBits(b == firstEnd) | laneBits(b == secondEnd) << 4;
+    return (equal & equal >> 1 & 0x55) != 0;
   }
 };
 
@@ -155,7 +156,7 @@ struct TurnSegment {
 // line y = c, so every y difference of the side tests is +0, every product has a zero factor
 // and is +0, and neither side test rejects; within kSureBound no x difference overflows, so
 // none fails, and the test rejects the pair as both horizontal. Likewise with x for two
-// vertical ones. Such a pair ends in class 0 with meetFlag 0, as surelyApart's do. Their side
+// vertical ones. Such a pair ends in class 0 with meetFlag 0, as those surely apart do. Their side
 // values being zero, no side test tells them, and many pieces of one line all meet by their
 // extents. REQUIRES: both within kSureBound.
 [[gnu::always_inline]] inline bool bothLevel(const TurnSegment& a, const Extent& b) {
@@ -256,10 +257,10 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         j = std::max(j + 1, collected + 1);
         if (j > table.segmentCount) break;
       }
-      if (!extentsMeet(turn.extent, index.extent(j))) continue;
-      const Ends b = index.ends(j);
-      if (turn.withinSharedEndBound && sharesEnd(turn.ends, b) && index.withinSharedEndBoundAt(j)) {
-        lastI = i, lastJ = j, lastClass = sharedEndClass(turn.ends, b);
+      if (!turn.meets(index.extent(j))) continue;
+      const Floats b = index.endLanes(j);
+      if (turn.withinSharedEndBound && turn.sharesEnd(b) && index.withinSharedEndBoundAt(j)) {
+        lastI = i, lastJ = j, lastClass = sharedEndClass(turn.ends, Ends{b[0], b[1], b[2], b[3]});
         pendingI = i, pendingJ = j;
         continue;
       }
@@ -269,7 +270,7 @@ void splitAll(SegmentTable& table, WorkValues& work) {
           continue;
         }
         if (sideTest.worthTrying()) {
-          const bool apart = surelyApart(turn.ends, turn.line, b);
+          const bool apart = turn.sides.surelyApart(b);
           sideTest.record(apart);
           if (apart) {
             pendingI = i, pendingJ = j;

@@ -28,7 +28,8 @@ void setSegment(SegmentTable& table, int k, float x1, float y1, float x2, float 
 
 // Segments that change and are appended, some of them far outside the area the index was
 // built for (as cut points can be), some covering it all, some points; and an area of width
-// zero. After every change the index must find exactly what a look at every segment finds.
+// zero. After every change the index must find exactly what a look at every segment finds,
+// and give a segment's extent and end points as the table has them.
 TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
   struct Scene {
     const char* name;
@@ -74,6 +75,11 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
       const Extent kept = index.extent(from), now = extentOf(table, from);
       ASSERT_TRUE(kept.minX == now.minX && kept.maxX == now.maxX && kept.minY == now.minY &&
                   kept.maxY == now.maxY)
+          << scene.name << " step " << step;
+      const Floats ends = index.endLanes(from);
+      const Ends nowEnds = endsOf(table, from);
+      ASSERT_TRUE(ends[0] == nowEnds.x1 && ends[1] == nowEnds.y1 && ends[2] == nowEnds.x2 &&
+                  ends[3] == nowEnds.y2)
           << scene.name << " step " << step;
     }
   }

@@ -73,10 +73,19 @@ Triple mixedScales(std::mt19937& rng) {
 
 int signOf(const mpq_class& q) { return sgn(q); }
 
-// Where sureSideOfPoint gives a sign, the side value computed in the number model, and the
-// exact one (GMP), have that sign, and the model's is at least 2^-61 in magnitude (so a
-// product of two never becomes +0). Each family must give both sure and unsure answers.
-TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
+// The sure sign of P's side value against A's line in single-precision lanes: P in lane 2 of
+// four, the other lanes holding other points.
+int sureSideInLanes(const Triple& t) {
+  const Floats x1 = Floats{} + t.a1.x, y1 = Floats{} + t.a1.y;
+  const Floats dx = Floats{} + (t.a1.x - t.a2.x), dy = Floats{} + (t.a1.y - t.a2.y);
+  const Floats px = {t.a1.x, t.a2.x, t.p.x, 0}, py = {t.a2.y, t.a1.y, t.p.y, 0};
+  unsigned positive, negative;
+  sureSidesInLanes(x1, y1, dx, dy, px, py, positive, negative);
+  return (positive >> 2 & 1) - static_cast<int>(negative >> 2 & 1);
+}
+
+// Checks `sign` on every family of triples.
+void checkSureSigns(int (*sign)(const Triple&)) {
   const struct {
     const char* name;
     Maker make;
@@ -90,7 +99,7 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
     int sure = 0, unsure = 0;
     for (int n = 0; n < 20000; ++n) {
       const Triple t = f.make(rng);
-      const int s = sureSideOfPoint(t.a1.x, t.a1.y, t.a2.x, t.a2.y, t.p.x, t.p.y);
+      const int s = sign(t);
       if (s == 0) {
         ++unsure;
         continue;
@@ -114,6 +123,25 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
     }
     EXPECT_GT(sure, 100) << f.name;
     EXPECT_GT(unsure, 10) << f.name;
+  }
+}
+
+// Where a sure sign is given, in double precision or in single-precision lanes, the side value
+// computed in the number model, and the exact one (GMP), have that sign, and the model's is at
+// least 2^-61 in magnitude (so a product of two never becomes +0). Each family must give both
+// sure and unsure answers.
+TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
+  const struct {
+    const char* name;
+    int (*sign)(const Triple&);
+  } ways[] = {{"double",
+               [](const Triple& t) {
+                 return sureSideOfPoint(t.a1.x, t.a1.y, t.a2.x, t.a2.y, t.p.x, t.p.y);
+               }},
+              {"lanes", sureSideInLanes}};
+  for (const auto& way : ways) {
+    SCOPED_TRACE(way.name);
+    checkSureSigns(way.sign);
   }
 }
 
@@ -152,6 +180,36 @@ TEST(SideSign, OneSideMeansTheCrossingTestRejectsThere) {
     }
   }
   EXPECT_GT(oneSide, 500);
+}
+
+// A pair that SurePairSides finds surely apart: the crossing test rejects it at one of its
+// side tests, without a stop, and that test's product is the last call point it sets. Both
+// tests must be seen to reject.
+TEST(SideSign, PairSurelyApartMeansTheCrossingTestRejects) {
+  std::mt19937 rng(57);
+  std::uniform_real_distribution<float> u(-8, 8);
+  int atFirst = 0, atSecond = 0;
+  for (int n = 0; n < 20000; ++n) {
+    const float scale = std::ldexp(1.0f, static_cast<int>(rng() % 50) - 25);
+    const auto c = [&] { return std::round(u(rng)) * scale; };
+    const Floats a = {c(), c(), c(), c()}, b = {c(), c(), c(), c()};
+    if (!SurePairSides(a).surelyApart(b)) continue;
+    testing::FakeRun run;
+    WorkValues& work = run.program.work;
+    work.segA = {Single::fromFloat(a[0]), Single::fromFloat(a[1]), Single::fromFloat(a[2]),
+                 Single::fromFloat(a[3])};
+    work.segB = {Single::fromFloat(b[0]), Single::fromFloat(b[1]), Single::fromFloat(b[2]),
+                 Single::fromFloat(b[3])};
+    work.meetFlag = 1;
+    setArithmeticCallPoint(CodeLocation{});
+    ASSERT_EQ(run.exitStatusOf([&] { segmentsMeet(work); }), std::nullopt) << n;
+    EXPECT_EQ(work.meetFlag, 0) << n;
+    const CodeLocation at = arithmeticCallPoint();
+    if (at == CodeLocation{code_segment::kSegmentsMeet, 7}) ++atFirst;
+    if (at == CodeLocation{code_segment::kSegmentsMeet, 14}) ++atSecond;
+  }
+  EXPECT_GT(atFirst, 500);
+  EXPECT_GT(atSecond, 100);
 }
 
 }  // namespace
