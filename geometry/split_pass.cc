@@ -94,30 +94,6 @@ inline PairClass sharedEndClass(const SegmentTable& table, int i, int j) {
   return sharedEndClass(endsOf(table, i), endsOf(table, j));
 }
 
-// A pair whose extents meet and whose side values tell it apart (SurePairSides) ends in class
-// 0 with meetFlag 0 and cuts nothing; its only other trace is the arithmetic call point.
-//
-// Whether telling pairs apart by their side values is worth its time: in tables where most
-// pairs that get that far meet (lines across a grid), it seldom saves a classification. So
-// it is tried on every pair while it saves one in four tried, and otherwise on one pair in
-// 32 only, to see whether that changed.
-class SideTestUse {
- public:
-  bool worthTrying() { return useful_ || (++skipped_ & 31) == 0; }
-  void record(bool saved) {
-    // Counts of the last pairs tried, halved now and then so that they follow the table.
-    ++tried_;
-    if (saved) ++saved_;
-    if (tried_ == 64) tried_ /= 2, saved_ /= 2;
-    useful_ = 4 * saved_ >= tried_;
-  }
-
- private:
-  bool useful_ = true;
-  unsigned skipped_ = 0;
-  int tried_ = 0, saved_ = 0;
-};
-
 // Segment i as its turn reads it, read again whenever i is cut.
 struct TurnSegment {
   Ends ends;
@@ -127,7 +103,7 @@ struct TurnSegment {
   Extent extent;
   bool withinSharedEndBound;
   bool withinSureBound;
-  bool horizontal, vertical;
+  bool horizontal, vertical, level;
 
   void read(const SegmentTable& table, int i) {
     ends = endsOf(table, i);
@@ -140,6 +116,7 @@ struct TurnSegment {
     secondEnd = Floats{ends.x2, ends.y2, ends.x2, ends.y2};
     horizontal = ends.y1 == ends.y2;
     vertical = ends.x1 == ends.x2;
+    level = horizontal || vertical;
   }
 
   // sharesEnd(ends, b) for b's end points as (x1, y1, x2, y2).
@@ -234,7 +211,6 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   // A pair passed over as sharing an end point after the last pair classified: the last to
   // set the call point, unless a classified pair follows.
   int pendingI = 0, pendingJ = 0;
-  SideTestUse sideTest;
   TurnSegment turn;
   // Whether a search has passed over pairs in a hub yet: until then, a pair not classified
   // that shares an end point was passed over one by one, and is the last pair seen.
@@ -265,17 +241,12 @@ void splitAll(SegmentTable& table, WorkValues& work) {
         continue;
       }
       if (turn.withinSureBound && index.withinSureBoundAt(j)) {
-        if (bothLevel(turn, index.extent(j))) {
+        // A pair whose side values tell it apart (SurePairSides) ends in class 0 with
+        // meetFlag 0 and cuts nothing, as one both level does; its only other trace is the
+        // arithmetic call point.
+        if ((turn.level && bothLevel(turn, index.extent(j))) || turn.sides.surelyApart(b)) {
           pendingI = i, pendingJ = j;
           continue;
-        }
-        if (sideTest.worthTrying()) {
-          const bool apart = turn.sides.surelyApart(b);
-          sideTest.record(apart);
-          if (apart) {
-            pendingI = i, pendingJ = j;
-            continue;
-          }
         }
       }
 
