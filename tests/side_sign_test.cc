@@ -84,8 +84,19 @@ int sureSideInLanes(const Triple& t) {
   return (positive >> 2 & 1) - static_cast<int>(negative >> 2 & 1);
 }
 
-// Checks `sign` on every family of triples.
-void checkSureSigns(int (*sign)(const Triple&)) {
+// Where a sure sign is given, in double precision or in single-precision lanes, the side value
+// computed in the number model, and the exact one (GMP), have that sign, and the model's is at
+// least 2^-61 in magnitude (so a product of two never becomes +0). Each family must give both
+// sure and unsure answers each way.
+TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
+  const struct {
+    const char* name;
+    int (*sign)(const Triple&);
+  } ways[] = {{"double",
+               [](const Triple& t) {
+                 return sureSideOfPoint(t.a1.x, t.a1.y, t.a2.x, t.a2.y, t.p.x, t.p.y);
+               }},
+              {"lanes", sureSideInLanes}};
   const struct {
     const char* name;
     Maker make;
@@ -96,15 +107,15 @@ void checkSureSigns(int (*sign)(const Triple&)) {
                   {"mixed scales", mixedScales}};
   for (const auto& f : families) {
     std::mt19937 rng(55);
-    int sure = 0, unsure = 0;
+    int sure[2] = {}, unsure[2] = {};
     for (int n = 0; n < 20000; ++n) {
       const Triple t = f.make(rng);
-      const int s = sign(t);
-      if (s == 0) {
-        ++unsure;
-        continue;
+      int signs[2];
+      for (int w = 0; w < 2; ++w) {
+        signs[w] = ways[w].sign(t);
+        ++(signs[w] == 0 ? unsure : sure)[w];
       }
-      ++sure;
+      if (signs[0] == 0 && signs[1] == 0) continue;
       testing::FakeRun run;
       Single c;
       const auto status = run.exitStatusOf([&] {
@@ -117,31 +128,19 @@ void checkSureSigns(int (*sign)(const Triple&)) {
       const mpq_class exact =
           (mpq_class(t.a1.x) - mpq_class(t.a2.x)) * (mpq_class(t.p.y) - mpq_class(t.a1.y)) +
           (mpq_class(t.a1.y) - mpq_class(t.a2.y)) * (mpq_class(t.a1.x) - mpq_class(t.p.x));
-      ASSERT_EQ(signOf(exact), s) << f.name << " case " << n;
-      ASSERT_EQ(c.isZero() ? 0 : (c.signBit() ? -1 : 1), s) << f.name << " case " << n;
-      ASSERT_GE(c.exponentField(), 127u - 61u) << f.name << " case " << n;
+      for (int w = 0; w < 2; ++w) {
+        const int s = signs[w];
+        if (s == 0) continue;
+        ASSERT_EQ(signOf(exact), s) << ways[w].name << ", " << f.name << " case " << n;
+        ASSERT_EQ(c.isZero() ? 0 : (c.signBit() ? -1 : 1), s)
+            << ways[w].name << ", " << f.name << " case " << n;
+        ASSERT_GE(c.exponentField(), 127u - 61u) << ways[w].name << ", " << f.name << " case " << n;
+      }
     }
-    EXPECT_GT(sure, 100) << f.name;
-    EXPECT_GT(unsure, 10) << f.name;
-  }
-}
-
-// Where a sure sign is given, in double precision or in single-precision lanes, the side value
-// computed in the number model, and the exact one (GMP), have that sign, and the model's is at
-// least 2^-61 in magnitude (so a product of two never becomes +0). Each family must give both
-// sure and unsure answers.
-TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
-  const struct {
-    const char* name;
-    int (*sign)(const Triple&);
-  } ways[] = {{"double",
-               [](const Triple& t) {
-                 return sureSideOfPoint(t.a1.x, t.a1.y, t.a2.x, t.a2.y, t.p.x, t.p.y);
-               }},
-              {"lanes", sureSideInLanes}};
-  for (const auto& way : ways) {
-    SCOPED_TRACE(way.name);
-    checkSureSigns(way.sign);
+    for (int w = 0; w < 2; ++w) {
+      EXPECT_GT(sure[w], 100) << ways[w].name << ", " << f.name;
+      EXPECT_GT(unsure[w], 10) << ways[w].name << ", " << f.name;
+    }
   }
 }
 
