@@ -1,5 +1,7 @@
-// The sign of a side value of the crossing test, judged in double precision where it is sure,
-// so that pairs the crossing test rejects by their side values can be told without running it.
+// The sign of a side value of the crossing test, judged where it is sure: one at a time in
+// double precision, or four at a time in single-precision lanes. The crossing test settles
+// its side tests by them when it can, and the split pass tells by them the pairs that the
+// crossing test would reject by their side values, without running it.
 #ifndef MERIDOT_GEOMETRY_SIDE_SIGN_H_
 #define MERIDOT_GEOMETRY_SIDE_SIGN_H_
 
