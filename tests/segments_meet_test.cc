@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 #include <optional>
 #include <random>
 #include <string>
@@ -171,28 +172,36 @@ TEST(SegmentsMeet, SettlesSideTestsAsTheNumberModelDoes) {
   for (const auto& f : families) {
     std::mt19937 rng(71);
     int met = 0, apart = 0, stopped = 0;
+    // One run for all cases but after a stop, which ends it.
+    auto run = std::make_unique<testing::FakeRun>();
     for (int n = 0; n < 20000; ++n) {
       const Pair p = f.make(rng);
       const WorkSegment a = workSegment(p.a), b = workSegment(p.b);
-      testing::FakeRun expectedRun;
       int expected = -1;
-      const std::optional<int> expectedStatus = expectedRun.exitStatusOf([&] {
+      const std::optional<int> expectedStatus = testing::exitStatusOf([&] {
         setArithmeticCallPoint(CodeLocation{});
         expected = meetInModel(a, b);
       });
       const CodeLocation expectedAt = arithmeticCallPoint();
-      testing::FakeRun run;
-      WorkValues& work = run.program.work;
+      if (expectedStatus) {
+        run.reset();
+        run = std::make_unique<testing::FakeRun>();
+      }
+      WorkValues& work = run->program.work;
       work.segA = a, work.segB = b, work.meetFlag = 7;
-      const std::optional<int> status = run.exitStatusOf([&] {
+      const std::optional<int> status = testing::exitStatusOf([&] {
         setArithmeticCallPoint(CodeLocation{});
         segmentsMeet(work);
       });
+      if (status) {
+        EXPECT_EQ(work.meetFlag, 7) << f.name << " case " << n;
+        run.reset();
+        run = std::make_unique<testing::FakeRun>();
+      }
       ASSERT_EQ(status, expectedStatus) << f.name << " case " << n;
       ASSERT_EQ(arithmeticCallPoint(), expectedAt) << f.name << " case " << n;
       if (status) {
         ++stopped;
-        EXPECT_EQ(work.meetFlag, 7) << f.name << " case " << n;
         continue;
       }
       ASSERT_EQ(work.meetFlag, expected) << f.name << " case " << n;

@@ -108,6 +108,7 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
   for (const auto& f : families) {
     std::mt19937 rng(55);
     int sure[2] = {}, unsure[2] = {};
+    testing::FakeRun run;  // none of the cases stops
     for (int n = 0; n < 20000; ++n) {
       const Triple t = f.make(rng);
       int signs[2];
@@ -116,7 +117,6 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
         ++(signs[w] == 0 ? unsure : sure)[w];
       }
       if (signs[0] == 0 && signs[1] == 0) continue;
-      testing::FakeRun run;
       Single c;
       const auto status = run.exitStatusOf([&] {
         const Single ax1 = Single::fromFloat(t.a1.x), ay1 = Single::fromFloat(t.a1.y);
@@ -188,12 +188,12 @@ TEST(SideSign, PairSurelyApartMeansTheCrossingTestRejects) {
   std::mt19937 rng(57);
   std::uniform_real_distribution<float> u(-8, 8);
   int atFirst = 0, atSecond = 0;
+  testing::FakeRun run;  // none of the cases stops
   for (int n = 0; n < 20000; ++n) {
     const float scale = std::ldexp(1.0f, static_cast<int>(rng() % 50) - 25);
     const auto c = [&] { return std::round(u(rng)) * scale; };
     const Floats a = {c(), c(), c(), c()}, b = {c(), c(), c(), c()};
     if (!SurePairSides(a).surelyApart(b)) continue;
-    testing::FakeRun run;
     WorkValues& work = run.program.work;
     work.segA = {Single::fromFloat(a[0]), Single::fromFloat(a[1]), Single::fromFloat(a[2]),
                  Single::fromFloat(a[3])};
