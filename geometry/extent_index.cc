@@ -43,9 +43,10 @@ void ExtentIndex::build() {
   originX_ = minX;
   originY_ = minY;
 
-  // About two cells per segment on the finest level.
+  // A quarter to one cell per segment on the finest level: with twice as many cells, the
+  // short, long and grid benchmarks ran slower and the others no faster.
   int side = 1;
-  while (side * side * 2 < builtFor_) side *= 2;
+  while (side * side * 4 < builtFor_) side *= 2;
   levels_.clear();
   int cells = 0;
   for (int s = side;; s /= 2) {
