@@ -241,7 +241,9 @@ void ExtentIndex::unlink(int k) {
 
 void ExtentIndex::insert(int k) {
   indexed_ = k;
-  if (indexed_ > 4 * builtFor_) {
+  // Built again once the table has grown eightfold: at fourfold, the rebuilds cost the
+  // benchmarks more than the finer grid saved.
+  if (indexed_ > 8 * builtFor_) {
     build();
     return;
   }

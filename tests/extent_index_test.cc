@@ -53,7 +53,7 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
                  coordinate(scene.spread));
     }
     ExtentIndex index(table);
-    for (int step = 0; step < 600; ++step) {
+    for (int step = 0; step < 800; ++step) {
       const float scale = rng() % 2 ? scene.spread : scene.outside;
       if (rng() % 2 == 0) {
         const int k = 1 + static_cast<int>(rng() % table.segmentCount);
@@ -64,7 +64,7 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
         const auto n = table.append(CodeLocation{});
         setSegment(table, n, coordinate(scale), coordinate(scale), coordinate(scale),
                    coordinate(scale));
-        index.insert(n);  // the table grows tenfold: the grid is rebuilt on the way
+        index.insert(n);  // the table grows elevenfold: the grid is rebuilt on the way
       }
       const int from = 1 + static_cast<int>(rng() % table.segmentCount);
       const Extent reach = rng() % 4 ? extentOf(table, from) : Extent{-3e38f, 3e38f, 0, 0};
