@@ -13,8 +13,8 @@
 
 #include "exact_single.h"
 #include "program_fixture.h"
-#include "segment_list.h"
 #include "sanitized_build.h"
+#include "segment_list.h"
 
 namespace meridot {
 namespace {
