@@ -1,7 +1,7 @@
 // meridot: cuts the segments of KVN_TEMP.TXT where they meet and writes the plot file TEMP.TXT.
-#include "frame/fatal_stop.h"
+#include "driver/start_up.h"
+#include "driver/usage.h"
 #include "frame/program.h"
-#include "frame/usage.h"
 #include "host/posix_host.h"
 
 int main(int argc, char** argv) {

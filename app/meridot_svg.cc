@@ -1,8 +1,8 @@
 // meridot-svg: draws what meridot does to the KVN_TEMP.TXT of the current directory, as an SVG
 // picture on the standard output. It reads and cuts exactly as meridot does and writes no file.
-#include "frame/fatal_stop.h"
+#include "driver/start_up.h"
+#include "driver/usage.h"
 #include "frame/program.h"
-#include "frame/usage.h"
 #include "geometry/split_pass.h"
 #include "host/posix_host.h"
 #include "input/segment_file_reader.h"

@@ -2,11 +2,10 @@
 
 #include "frame/error_number.h"
 #include "frame/fatal_stop.h"
+#include "frame/lead_byte.h"
 
 namespace meridot {
 namespace {
-
-bool isLeadByte(unsigned char c) { return (c >= 0x81 && c <= 0x9F) || (c >= 0xE0 && c <= 0xFC); }
 
 bool isAsciiLetter(char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 

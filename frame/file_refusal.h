@@ -7,6 +7,12 @@
 
 namespace meridot {
 
+// Sorts a critical disk failure reported by the host into an error number (asking the host
+// to reset the disk after a write-protected disk). Sharing and lock violations reported by a
+// system of version 3 or later give 70. The caller closes and forgets a file being opened or
+// closed, then stops with the result.
+ErrorNumber mapDiskFailure(Host& host, const HostStatus& status);
+
 // A refused read, write, cut or close: what mapDiskFailure gives a critical disk failure;
 // else 70 for a sharing or lock violation reported by a system of version 3 or later; else 75.
 ErrorNumber accessRefusalError(Host& host, const HostStatus& status);

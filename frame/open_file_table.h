@@ -1,6 +1,7 @@
 // The table of open files, keyed by file number 1 to 255, shared by the input files of the
-// segment reader and the output file of the plot writer. closeFile serves both kinds;
-// closeAllFiles (the stop and the normal end) walks the table.
+// segment reader and the output file of the plot writer. Each kind's operations live with
+// it (input/input_file.h, output/output_file.h); the normal end and the fatal stop close both
+// kinds (driver/close_files.h).
 #ifndef MERIDOT_FRAME_OPEN_FILE_TABLE_H_
 #define MERIDOT_FRAME_OPEN_FILE_TABLE_H_
 
@@ -16,6 +17,11 @@
 namespace meridot {
 
 inline constexpr int kBlockSize = 512;
+
+// The numbers a file can be opened under.
+inline constexpr bool fileNumberInRange(int fileNumber) {
+  return fileNumber >= 1 && fileNumber <= 255;
+}
 
 // A file opened for reading by openInputFile.
 struct InputFile {
@@ -45,7 +51,6 @@ class OpenFileTable {
   Host& host() { return host_; }
 
   bool isOpen(int fileNumber) const { return files_.contains(fileNumber); }
-  bool isOpenPath(const std::string& path) const;
   // nullptr when nothing, or a file of the other kind, is open under the number.
   InputFile* input(int fileNumber) {
     auto it = files_.find(fileNumber);
@@ -72,17 +77,6 @@ class OpenFileTable {
 
 // The smallest number from 1 up that no open file uses.
 std::int16_t lowestFreeFileNumber(const OpenFileTable& files);
-
-// Closes the file open under fileNumber, of either kind, as that kind's own close does (an
-// output file writes out its buffer first). A number under which nothing is open: nothing.
-void closeFile(OpenFileTable& files, std::int16_t fileNumber);
-
-// Closes every file still open, lowest number first.
-void closeAllFiles(OpenFileTable& files);
-
-// The two kinds' own closes (input/input_file.cc, output/output_file.cc).
-void closeInputFile(OpenFileTable& files, std::int16_t fileNumber);
-void closeOutputFile(OpenFileTable& files, std::int16_t fileNumber);
 
 }  // namespace meridot
 

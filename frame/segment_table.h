@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "frame/code_location.h"
-#include "geometry/single.h"
+#include "number/single.h"
 
 namespace meridot {
 

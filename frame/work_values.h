@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "geometry/single.h"
+#include "number/single.h"
 
 namespace meridot {
 

@@ -13,13 +13,6 @@ HostStatus take(std::optional<HostStatus>& once) {
   return status;
 }
 
-char lower(char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; }
-
-bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
-  return a.size() == b.size() &&
-         std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
-}
-
 }  // namespace
 
 void FakeHost::consoleOutput(std::string_view bytes) {
@@ -74,7 +67,8 @@ HostTransfer FakeHost::read(HostHandle handle, std::span<char> buffer) {
   readSizes.push_back(buffer.size());
   if (refuseNextRead) return HostTransfer{take(refuseNextRead), 0};
   auto it = handles_.find(handle);
-  if (it == handles_.end() || it->second.writing) return HostTransfer{HostStatus{HostFailure::kOther}, 0};
+  if (it == handles_.end() || it->second.writing)
+    return HostTransfer{HostStatus{HostFailure::kOther}, 0};
   const std::string& content = files[it->second.name];
   const std::size_t start = std::min(it->second.position, content.size());
   const std::size_t n = std::min(buffer.size(), content.size() - start);
@@ -87,7 +81,8 @@ HostTransfer FakeHost::write(HostHandle handle, std::span<const char> bytes) {
   writeSizes.push_back(bytes.size());
   if (refuseNextWrite) return HostTransfer{take(refuseNextWrite), 0};
   auto it = handles_.find(handle);
-  if (it == handles_.end() || !it->second.writing) return HostTransfer{HostStatus{HostFailure::kOther}, 0};
+  if (it == handles_.end() || !it->second.writing)
+    return HostTransfer{HostStatus{HostFailure::kOther}, 0};
   std::size_t n = bytes.size();
   if (diskRoom) {
     n = std::min(n, *diskRoom);

@@ -73,7 +73,8 @@ struct HostOpen {
 
 struct HostTransfer {
   HostStatus status;
-  std::size_t count = 0;  // bytes delivered or taken; a write taking fewer than asked is a full disk
+  std::size_t count =
+      0;  // bytes delivered or taken; a write taking fewer than asked is a full disk
 };
 
 class Host {
@@ -153,6 +154,17 @@ class Host {
   // Close the handle. On failure the handle is released all the same.
   virtual HostStatus close(HostHandle handle) = 0;
 };
+
+// The case rule of names: equal when they have the same length and their bytes are equal
+// once ASCII capitals are read as small letters. No other byte folds.
+inline bool sameIgnoringAsciiCase(std::string_view a, std::string_view b) {
+  const auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c + 32) : c; };
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
 
 // Ends the process through the host; the guard below is never reached.
 [[noreturn]] inline void endProcess(Host& host, int exitStatus) {

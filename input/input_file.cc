@@ -103,7 +103,7 @@ void giveBack(InputFile& file) { --file.next; }
 void openInputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
   Host& host = files.host();
   const std::string_view checked = checkFileName(name, kOpenName);
-  if (fileNumber < 1 || fileNumber > 255 || files.isOpen(fileNumber)) {
+  if (!fileNumberInRange(fileNumber) || files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kOpenNumber);
   }
   CompletedName completed = completeFileName(host, checked, kOpenDirectory);
@@ -130,7 +130,7 @@ std::int16_t atEndOfFile(OpenFileTable& files, std::int16_t fileNumber) {
 }
 
 void readLine(OpenFileTable& files, std::int16_t fileNumber, std::string& line) {
-  if (fileNumber < 1 || fileNumber > 255 || !files.isOpen(fileNumber)) {
+  if (!fileNumberInRange(fileNumber) || !files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kReadLineNumber);
   }
   InputFile* file = files.input(fileNumber);

@@ -43,6 +43,10 @@ void readLine(OpenFileTable& files, std::int16_t fileNumber, std::string& line);
 bool nextLineView(OpenFileTable& files, std::int16_t fileNumber, std::string& storage,
                   std::string_view& line);
 
+// Closes the input file open under fileNumber and frees its number; nothing when no input
+// file is open under it. Error 70 or 75 for a refused close; the file is forgotten first.
+void closeInputFile(OpenFileTable& files, std::int16_t fileNumber);
+
 // The byte that ends the data of an input file where it comes before the physical end.
 inline constexpr unsigned char kEndOfData = 26;
 

@@ -10,6 +10,7 @@
 #include "frame/code_location.h"
 #include "frame/error_number.h"
 #include "frame/fatal_stop.h"
+#include "frame/lead_byte.h"
 #include "input/powers_of_ten.h"
 
 namespace meridot {
@@ -61,8 +62,6 @@ constexpr Narrowing kRow83[] = {
     {0x8A, 0xD8}, {0x8B, 0xD9}, {0x8C, 0xDA}, {0x8D, 0xDB}, {0x8F, 0xDC}, {0x92, 0xA6},
     {0x93, 0xDD},
 };
-
-bool isLeadByte(unsigned char b) { return (b >= 0x81 && b <= 0x9F) || (b >= 0xE0 && b <= 0xFC); }
 
 template <std::size_t N>
 bool lookUp(const Narrowing (&row)[N], unsigned char trail, unsigned char& narrow) {

@@ -9,11 +9,10 @@
 #include <utility>
 
 #include "frame/code_location.h"
-#include "frame/driver.h"
-#include "geometry/single.h"
 #include "input/input_file.h"
 #include "input/parse_number.h"
 #include "input/text_operations.h"
+#include "number/single.h"
 
 namespace meridot {
 namespace {
@@ -293,7 +292,7 @@ void readSegmentFilePlain(Program& program) {
   }
 
   setArithmeticCallPoint(kFileNumber);
-  closeFile(files, handOver(fileNumber));
+  closeInputFile(files, handOver(fileNumber));
 }
 
 // readSegmentFilePlain with three shortcuts, each giving what it gives: a segment line of
@@ -341,7 +340,7 @@ void readSegmentFile(Program& program) {
   }
 
   setArithmeticCallPoint(kFileNumber);
-  closeFile(files, number);
+  closeInputFile(files, number);
 }
 
 }  // namespace meridot

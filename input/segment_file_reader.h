@@ -12,6 +12,9 @@
 
 namespace meridot {
 
+// The segment file the reader opens, in the current directory.
+inline constexpr char kSegmentFileName[] = "KVN_TEMP.TXT";
+
 // Reads kSegmentFileName into program.table (segments 1 to segmentCount, in file order) and
 // closes it; segA holds the last segment read. Each segment is stored with x1 < x2 when it is
 // not vertical; a vertical one with its end points in the reverse of their order in the line.

@@ -28,7 +28,7 @@
 #include <string>
 #include <string_view>
 
-#include "geometry/single.h"
+#include "number/single.h"
 
 namespace meridot {
 

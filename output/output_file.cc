@@ -63,7 +63,7 @@ void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
 void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
   Host& host = files.host();
   const std::string_view checked = checkFileName(name, kOpenName);
-  if (fileNumber < 1 || fileNumber > 255 || files.isOpen(fileNumber)) {
+  if (!fileNumberInRange(fileNumber) || files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kOpenNumber);
   }
   CompletedName completed = completeFileName(host, checked, kOpenDirectory);
@@ -99,7 +99,7 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
 }
 
 void writeLine(OpenFileTable& files, std::int16_t fileNumber, std::string_view text) {
-  if (fileNumber < 1 || fileNumber > 255 || !files.isOpen(fileNumber)) {
+  if (!fileNumberInRange(fileNumber) || !files.isOpen(fileNumber)) {
     fatalStop(error::kBadFileNumber, kWriteLineNumber);
   }
   if (files.output(fileNumber) == nullptr) fatalStop(error::kBadFileMode, kWriteLineNumber);

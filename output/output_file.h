@@ -31,7 +31,6 @@ void writeLine(OpenFileTable& files, std::int16_t fileNumber, std::string_view t
 // file opened and closed at once ends up empty), closes the file and frees its number.
 // Nothing is appended. A number with no output file open: nothing. Errors: the block write's
 // (61, 70, 75) and 70 or 75 for a refused close; the file is closed and forgotten first.
-// Usually reached through closeFile (frame/open_file_table.h).
 void closeOutputFile(OpenFileTable& files, std::int16_t fileNumber);
 
 }  // namespace meridot

@@ -3,7 +3,6 @@
 #include <cstdint>
 #include <string>
 
-#include "frame/driver.h"
 #include "frame/open_file_table.h"
 #include "output/number_text.h"
 #include "output/output_file.h"
@@ -26,7 +25,7 @@ void writePlotFile(Program& program) {
     writeLine(files, number, coordinates);
   }
   writeLine(files, number, "lc2");
-  closeFile(files, number);
+  closeOutputFile(files, number);
 }
 
 }  // namespace meridot

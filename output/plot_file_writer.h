@@ -6,6 +6,9 @@
 
 namespace meridot {
 
+// The plot file the writer writes, in the current directory.
+inline constexpr char kPlotFileName[] = "TEMP.TXT";
+
 // Replaces the plot file kPlotFileName with 42 lines: "hd"; for k = 1 to 20 (always twenty,
 // whatever the segment count) the cycle line "lc" + formatNumber(k mod 6) and the coordinate
 // line of segment k, its four number texts joined with nothing between them (slots past the

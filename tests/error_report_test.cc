@@ -1,11 +1,12 @@
 // The error report's bytes, against Shift-JIS encoded here by iconv from the texts as a user
 // reads them, never from the program's own stored bytes.
+#include "driver/error_report.h"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <string_view>
 
-#include "frame/fatal_stop.h"
 #include "shift_jis.h"
 
 namespace meridot {

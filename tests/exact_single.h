@@ -10,7 +10,7 @@
 #include <bit>
 #include <cstdint>
 
-#include "geometry/single.h"
+#include "number/single.h"
 
 namespace meridot::testing {
 

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#include "driver/error_report.h"
+#include "driver/start_up.h"
+#include "frame/file_refusal.h"
+#include "number/single.h"
 #include "output/output_file.h"
 #include "program_fixture.h"
 #include "shift_jis.h"
@@ -98,7 +102,7 @@ TEST(FatalStop, ExitStatusIsTheErrorNumber) {
 TEST(FatalStop, ArithmeticFailureReportsTheLastCallPointSet) {
   FakeRun run;
   setArithmeticCallPoint(CodeLocation{0x0320, 0x0007});
-  EXPECT_EQ(run.exitStatusOf([] { raiseArithmeticFailure(11); }), 11);
+  EXPECT_EQ(run.exitStatusOf([] { number_failure::divisionByZero(); }), 11);
   EXPECT_EQ(run.host.console, report("0 で除算しました(ERR=11)", "0320:0007"));
 }
 

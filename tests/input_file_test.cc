@@ -9,7 +9,8 @@
 #include <string>
 #include <vector>
 
-#include "frame/fatal_stop.h"
+#include "driver/close_files.h"
+#include "driver/error_report.h"
 #include "program_fixture.h"
 #include "real_files_host.h"
 #include "sanitized_build.h"

@@ -8,7 +8,7 @@
 #include <string>
 
 #include "binary_run.h"
-#include "frame/fatal_stop.h"
+#include "driver/error_report.h"
 
 namespace meridot {
 namespace {

@@ -12,6 +12,8 @@
 #include <string>
 #include <vector>
 
+#include "driver/close_files.h"
+#include "driver/error_report.h"
 #include "frame/fatal_stop.h"
 #include "host/posix_host.h"
 #include "program_fixture.h"

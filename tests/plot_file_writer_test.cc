@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/driver.h"
+#include "driver/driver.h"
 #include "program_fixture.h"
 
 namespace meridot {

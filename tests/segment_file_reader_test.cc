@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fatal_stop.h"
+#include "driver/error_report.h"
 #include "real_files_host.h"
 
 namespace meridot {

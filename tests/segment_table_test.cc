@@ -3,7 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "frame/fatal_stop.h"
+#include "driver/error_report.h"
+#include "number/single.h"
 #include "program_fixture.h"
 
 namespace meridot {

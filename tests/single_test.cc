@@ -1,4 +1,4 @@
-#include "geometry/single.h"
+#include "number/single.h"
 
 #include <gmpxx.h>
 #include <gtest/gtest.h>

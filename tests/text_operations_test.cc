@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "frame/fatal_stop.h"
+#include "driver/error_report.h"
 #include "program_fixture.h"
 
 namespace meridot {

@@ -1,4 +1,4 @@
-#include "frame/usage.h"
+#include "driver/usage.h"
 
 #include <gtest/gtest.h>
 

@@ -1,19 +1,11 @@
-#include "frame/fatal_stop.h"
+#include "driver/error_report.h"
 
 #include <array>
 #include <cstdio>
 #include <utility>
 
-#include "frame/driver.h"
-
 namespace meridot {
 namespace {
-
-Program* gActive = nullptr;
-
-// Thrown by a fatal stop that begins while another is closing the files: its report is
-// written, and the outer stop goes on closing.
-struct NestedStop {};
 
 // clang-format off
 constexpr std::pair<ErrorNumber, std::string_view> kErrorMessageTable[] = {
@@ -46,51 +38,7 @@ constexpr std::string_view kUndefinedError =
     "\x96\xA2\x92\xE8\x8B`\x82\xCC\x83G\x83\x89\x81[\x82\xAA\x94\xAD\x90\xB6\x82\xB5\x82\xDC\x82\xB5\x82\xBD(ERR=?\?)";  // 未定義のエラーが発生しました(ERR=??)
 // clang-format on
 
-void writeConsole(Host& host, std::string_view bytes) { host.consoleOutput(bytes); }
-
-void waitForKey(Host& host) {
-  writeConsole(host, "\r\n");
-  writeConsole(host, kKeyPrompt);
-  host.pause();
-  host.flushKeyboard();
-  host.readKeyWithoutEcho();
-  writeConsole(host, "\r\n");
-}
-
-void restoreSettings(Program& program) {
-  if (!program.stop.settingsChanged) return;
-  program.host.setBreakChecking(program.stop.savedBreakSetting);
-  program.host.restoreCriticalErrors();
-  program.stop.settingsChanged = false;
-}
-
-// closeAllFiles inside the stop: a failure while a file is closed reports itself through a
-// nested stop and the walk goes on with the files still open.
-void closeAllFilesInStop(OpenFileTable& files) {
-  for (int number : files.openNumbers()) {
-    if (!files.isOpen(number)) continue;
-    try {
-      closeFile(files, static_cast<std::int16_t>(number));
-    } catch (const NestedStop&) {
-    }
-    // A failing close forgets its file before it raises; make sure of it all the same, so a
-    // stop can never loop on one file.
-    if (files.isOpen(number)) {
-      const InputFile* in = files.input(number);
-      const OutputFile* out = files.output(number);
-      files.host().close(in != nullptr ? in->handle : out->handle);
-      files.remove(number);
-    }
-  }
-}
-
 }  // namespace
-
-
-Program& activeProgram() { return *gActive; }
-
-ActiveProgram::ActiveProgram(Program& program) : previous_(gActive) { gActive = &program; }
-ActiveProgram::~ActiveProgram() { gActive = previous_; }
 
 std::string_view errorMessage(ErrorNumber n) {
   for (const auto& [number, text] : kErrorMessageTable) {
@@ -108,77 +56,6 @@ std::string errorReport(ErrorNumber n, CodeLocation where) {
   report += address.data();
   report += "\r\n";
   return report;
-}
-
-ErrorNumber mapDiskFailure(Host& host, const HostStatus& status) {
-  // The reset comes first, whatever number the failure is then given.
-  if (status.criticalCode == CriticalCode::kWriteProtected) host.resetDisk();
-  if (host.systemVersion().major >= 3 && status.sharingOrLock()) return error::kWriteProtected;
-  switch (status.criticalCode) {
-    case CriticalCode::kWriteProtected:
-      return error::kWriteProtected;
-    case CriticalCode::kUnknownUnit:
-      return error::kDeviceUnavailable;
-    case CriticalCode::kOutOfPaper:
-      return error::kOutOfPaper;
-    case CriticalCode::kWriteFault:
-      return error::kDeviceFault;
-    case CriticalCode::kDriveNotReady:
-      return error::kDiskNotReady;
-    case CriticalCode::kUnknownMedia:
-      return error::kDiskMediaError;
-    default:
-      return error::kDeviceIoError;
-  }
-}
-
-void fatalStop(ErrorNumber n, CodeLocation where) {
-  Program& program = activeProgram();
-  Host& host = program.host;
-  StopState& stop = program.stop;
-  const bool nested = stop.stopping;
-  stop.stopping = true;
-  stop.stopError = n;
-  if (stop.firstError == 0) stop.firstError = n;
-  writeConsole(host, errorReport(n, where));
-  if (nested) throw NestedStop{};
-
-  closeAllFilesInStop(program.files);
-  if (stop.stopError != 0 && stop.inputIsConsole && stop.outputIsConsole) waitForKey(host);
-  restoreSettings(program);
-  endProcess(host, stop.firstError);
-}
-
-void raiseArithmeticFailure(ErrorNumber n) { fatalStop(n, arithmeticCallPoint()); }
-
-void normalEnd() {
-  Program& program = activeProgram();
-  program.stop.stopError = 0;
-  closeAllFiles(program.files);
-  restoreSettings(program);
-  endProcess(program.host, 0);
-}
-
-void startUp(Program& program) {
-  ActiveProgram active(program);
-  Host& host = program.host;
-  const SystemVersion version = host.systemVersion();
-  if (version.major < 2) endProcess(host, 1);
-  if (version.major == 2 && version.minor < 10) {
-    writeConsole(host, "\r\n");
-    writeConsole(host, kVersionMessage);
-    writeConsole(host, "\r\n");
-    endProcess(host, 1);
-  }
-  program.stop.inputIsConsole = host.standardInputIsConsole();
-  program.stop.outputIsConsole = host.standardOutputIsConsole();
-  program.stop.savedBreakSetting = host.breakChecking();
-  host.setBreakChecking(false);
-  host.takeOverCriticalErrors();
-  program.stop.settingsChanged = true;
-
-  runDriver(program);
-  normalEnd();
 }
 
 }  // namespace meridot

@@ -1,8 +1,8 @@
 // The command-line conventions around the run: --help and --version. Both answer on the
 // standard output and end the process with status 0 before anything else happens; no file is
 // opened. Every other argument is ignored, and the program runs as without arguments.
-#ifndef MERIDOT_FRAME_USAGE_H_
-#define MERIDOT_FRAME_USAGE_H_
+#ifndef MERIDOT_DRIVER_USAGE_H_
+#define MERIDOT_DRIVER_USAGE_H_
 
 #include <string>
 #include <string_view>
@@ -37,4 +37,4 @@ void answerCommandLine(Host& host, Tool tool, CommandLineRequest request);
 
 }  // namespace meridot
 
-#endif  // MERIDOT_FRAME_USAGE_H_
+#endif  // MERIDOT_DRIVER_USAGE_H_

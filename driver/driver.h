@@ -1,15 +1,10 @@
 // The driver: the run as one fixed sequence of phases, each finished before the next begins.
-#ifndef MERIDOT_FRAME_DRIVER_H_
-#define MERIDOT_FRAME_DRIVER_H_
+#ifndef MERIDOT_DRIVER_DRIVER_H_
+#define MERIDOT_DRIVER_DRIVER_H_
 
 #include "frame/program.h"
 
 namespace meridot {
-
-// The input file the reader opens and the plot file the writer replaces, in the current
-// directory.
-inline constexpr char kSegmentFileName[] = "KVN_TEMP.TXT";
-inline constexpr char kPlotFileName[] = "TEMP.TXT";
 
 // Reads the segments, splits them, writes the plot file; returns to start-up, which ends the
 // run through normalEnd. A failure inside a phase ends the run there.
@@ -17,4 +12,4 @@ void runDriver(Program& program);
 
 }  // namespace meridot
 
-#endif  // MERIDOT_FRAME_DRIVER_H_
+#endif  // MERIDOT_DRIVER_DRIVER_H_

@@ -1,4 +1,4 @@
-#include "frame/driver.h"
+#include "driver/driver.h"
 
 #include "geometry/split_pass.h"
 #include "input/segment_file_reader.h"

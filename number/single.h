@@ -11,15 +11,15 @@
 //   5. a sum ignores an operand whose exponent field is 25 or more below the other's and
 //      gives the larger operand unchanged (so 1 - 1.5*2^-25 is 1, not 1 - 2^-24).
 // A value whose exponent field is 0 counts as zero, whatever its other bits. Comparisons are
-// exact. Failures go to the fatal stop at the current arithmetic call point.
+// exact. Failures leave through the two exits of number_failure.
 //
 // Realised on the processor's double arithmetic: sums (within the 24-field difference) and
 // products of two singles are exact in double, a quotient rounded to double rounds to the
 // same single as the exact one; the five differences are decided on those doubles, never
 // on a float infinity or subnormal, so neither the precision floats are evaluated in (x87)
 // nor flush-to-zero changes a result. Built with -ffp-contract=off.
-#ifndef MERIDOT_GEOMETRY_SINGLE_H_
-#define MERIDOT_GEOMETRY_SINGLE_H_
+#ifndef MERIDOT_NUMBER_SINGLE_H_
+#define MERIDOT_NUMBER_SINGLE_H_
 
 #include <bit>
 #include <cmath>
@@ -79,27 +79,31 @@ inline Single singleFromInteger(std::int16_t i) { return Single::fromFloat(stati
 // even; error 6 outside -32768..32767.
 inline std::int16_t integerFromSingle(Single x);
 
-// The operations are inline, since the geometry and the reader spend their time in them; the
-// failures leave through these two, which go to the fatal stop at the current call point.
-namespace single_failure {
+// The two ways an operation fails: error 6 and error 11. Declared here and defined by the
+// program's frame, which ends the run through the fatal stop at the current arithmetic call
+// point; neither returns.
+namespace number_failure {
 [[noreturn]] void overflow();
 [[noreturn]] void divisionByZero();
+}  // namespace number_failure
 
 // 2^128 - 2^103: halfway between the largest value and 2^128, so every exact result of this
 // magnitude or more rounds to 2^128 (the tie goes to the even 2^128) and overflows.
 inline constexpr double kOverflowThreshold = 0x1.ffffffp127;
 inline constexpr double kSmallestNormal = 0x1p-126;
 
-// The one exit of every operation: r is the exact result, or a double rounding of it that
-// lies on the same side of every halfway point between singles (quotients), and is at
-// least 2^-126 in magnitude. Overflow is decided on r itself, never on an infinity, so the
-// answer does not depend on the precision the compiler evaluates floats in; the conversion
-// is then in range and rounds once.
+// The one exit of every operation that gives a value: r is the exact result, or a double
+// rounding of it that lies on the same side of 2^-126, of 2^128 - 2^103 and of every halfway
+// point between singles (quotients). Here alone are the missing subnormals and the missing
+// negative zero decided (below 2^-126, zeros included: +0) and overflow (decided on r itself,
+// never on an infinity, so the answer does not depend on the precision the compiler evaluates
+// floats in); the conversion is then in range and rounds once.
 inline Single roundAndPack(double r) {
-  if (std::fabs(r) >= kOverflowThreshold) overflow();
+  const double magnitude = std::fabs(r);
+  if (magnitude < kSmallestNormal) return Single();
+  if (magnitude >= kOverflowThreshold) number_failure::overflow();
   return Single::fromFloat(static_cast<float>(r));
 }
-}  // namespace single_failure
 
 inline Single operator+(Single a, Single b) {
   if (a.isZero()) return b.isZero() ? Single() : b;
@@ -109,32 +113,23 @@ inline Single operator+(Single a, Single b) {
   if (ea - eb > 24) return a;
   if (eb - ea > 24) return b;
   // With exponents at most 24 apart the sum needs at most 49 bits: exact in double.
-  const double exact = a.toDouble() + b.toDouble();
-  if (std::fabs(exact) < single_failure::kSmallestNormal) return Single();  // zero included
-  return single_failure::roundAndPack(exact);
+  return roundAndPack(a.toDouble() + b.toDouble());
 }
 
 inline Single operator*(Single a, Single b) {
   if (a.isZero() || b.isZero()) return Single();
   // Two 24-bit significands: the product is exact in double.
-  const double exact = a.toDouble() * b.toDouble();
-  if (std::fabs(exact) < single_failure::kSmallestNormal) return Single();
-  return single_failure::roundAndPack(exact);
+  return roundAndPack(a.toDouble() * b.toDouble());
 }
 
 inline Single operator/(Single a, Single b) {
-  if (b.isZero()) single_failure::divisionByZero();
+  if (b.isZero()) number_failure::divisionByZero();
   if (a.isZero()) return Single();
-  // The exact quotient lies below 2^-126 exactly when |a| < 2^-126 * |b|; both sides are
-  // exact in double.
-  if (std::fabs(a.toDouble()) < single_failure::kSmallestNormal * std::fabs(b.toDouble())) {
-    return Single();
-  }
-  // A quotient of 24-bit significands is never a halfway point between singles and lies
-  // more than 2^-50 of its magnitude away from each, far more than the rounding to double
-  // (or to a wider format) moves it; so rounding that double to single, and comparing it
-  // with the overflow threshold, gives what the exact quotient would.
-  return single_failure::roundAndPack(a.toDouble() / b.toDouble());
+  // A quotient of 24-bit significands that is not itself a single is never a halfway point
+  // between singles and lies more than 2^-50 of its magnitude away from each, 2^-126 and the
+  // largest value included, far more than the rounding to double (or to a wider format)
+  // moves it; so that double stands for the exact quotient in roundAndPack.
+  return roundAndPack(a.toDouble() / b.toDouble());
 }
 
 inline std::int16_t integerFromSingle(Single x) {
@@ -142,7 +137,7 @@ inline std::int16_t integerFromSingle(Single x) {
   // (2^23 + fraction) * 2^(e - 150).
   const std::uint32_t e = x.exponentField();
   if (e < 126) return 0;                    // below 0.5, zeros included
-  if (e > 142) single_failure::overflow();  // 65536 or more
+  if (e > 142) number_failure::overflow();  // 65536 or more
   const std::uint32_t significand = x.fractionField() | 0x800000u;
   const std::uint32_t shift = 150 - e;  // 8 to 24
   const std::uint32_t half = 1u << (shift - 1);
@@ -150,10 +145,10 @@ inline std::int16_t integerFromSingle(Single x) {
   std::int32_t rounded = static_cast<std::int32_t>(significand >> shift);
   if (rest > half || (rest == half && (rounded & 1) != 0)) ++rounded;
   if (x.signBit()) rounded = -rounded;
-  if (rounded < -32768 || rounded > 32767) single_failure::overflow();
+  if (rounded < -32768 || rounded > 32767) number_failure::overflow();
   return static_cast<std::int16_t>(rounded);
 }
 
 }  // namespace meridot
 
-#endif  // MERIDOT_GEOMETRY_SINGLE_H_
+#endif  // MERIDOT_NUMBER_SINGLE_H_
