@@ -9,7 +9,7 @@
 #include <cstring>
 #include <string>
 
-#include "bench/segment_families.h"
+#include "tests/support/segment_families.h"
 #include "bench/split_run.h"
 #include "geometry/split_pass.h"
 
@@ -26,6 +26,7 @@ int usage() {
 
 int main(int argc, char** argv) {
   using namespace meridot::bench;
+  using namespace meridot::families;
   if (argc < 3) return usage();
   bool report = false;
   std::uint32_t seed = 1;

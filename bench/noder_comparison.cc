@@ -18,9 +18,10 @@
 #include <string>
 #include <vector>
 
-#include "bench/segment_families.h"
+#include "tests/support/segment_families.h"
 
 namespace meridot::bench {
+using namespace meridot::families;
 namespace {
 
 // A GEOS context that keeps the last error message it reports.

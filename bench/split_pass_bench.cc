@@ -22,7 +22,7 @@
 #include <fstream>
 #include <string>
 
-#include "bench/segment_families.h"
+#include "tests/support/segment_families.h"
 #include "bench/split_run.h"
 #include "frame/program.h"
 #include "geometry/extent_index.h"
@@ -32,6 +32,7 @@
 #include "output/plot_file_writer.h"
 
 namespace meridot::bench {
+using namespace meridot::families;
 namespace {
 
 using PassFunction = void (*)(SegmentTable&, WorkValues&);

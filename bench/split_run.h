@@ -6,11 +6,12 @@
 #include <optional>
 #include <vector>
 
-#include "bench/segment_families.h"
+#include "tests/support/segment_families.h"
 #include "frame/program.h"
 #include "host/fake_host.h"
 
 namespace meridot::bench {
+using namespace meridot::families;
 
 struct SplitRun {
   FakeHost host;

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "bench/segment_families.h"
+#include "tests/support/segment_families.h"
 #include "frame/code_location.h"
 #include "geometry/split_pass.h"
 #include "program_fixture.h"
@@ -130,7 +130,7 @@ Bits segmentBits(float x1, float y1, float x2, float y2) {
 // The reader's order of end points (x1 < x2; a vertical reversed), or left as made.
 Bits maybeOrdered(std::mt19937& rng, float x1, float y1, float x2, float y2) {
   if (rng() % 4 != 0) {
-    const bench::SegmentXY s = bench::orderedLikeReader({x1, y1, x2, y2});
+    const families::SegmentXY s = families::orderedLikeReader({x1, y1, x2, y2});
     return segmentBits(s.x1, s.y1, s.x2, s.y2);
   }
   return segmentBits(x1, y1, x2, y2);
@@ -308,11 +308,11 @@ std::vector<Bits> stars(std::mt19937& rng) {
 
 // The benchmark families, small.
 std::vector<Bits> family(std::mt19937& rng) {
-  const bench::Family f = bench::kScalingFamilies[rng() % 5];
+  const families::Family f = families::kScalingFamilies[rng() % 5];
   const int n = 4 + static_cast<int>(rng() % 60);
   std::vector<Bits> t;
-  for (const bench::SegmentXY& s : bench::makeFamily(f, n, rng())) {
-    const bench::SegmentXY o = bench::orderedLikeReader(s);
+  for (const families::SegmentXY& s : families::makeFamily(f, n, rng())) {
+    const families::SegmentXY o = families::orderedLikeReader(s);
     t.push_back(segmentBits(o.x1, o.y1, o.x2, o.y2));
   }
   return t;
@@ -464,8 +464,8 @@ TEST(SplitPassDifferential, SameStopAtTheCapacity) {
     // Three segments whose cuts feed each other until the table is full: the plain pass
     // examines about half a billion pairs, so only without sanitizers.
     std::vector<Bits> cascade;
-    for (const bench::SegmentXY& s : bench::makeFamily(bench::Family::kCascade, 3)) {
-      const bench::SegmentXY o = bench::orderedLikeReader(s);
+    for (const families::SegmentXY& s : families::makeFamily(families::Family::kCascade, 3)) {
+      const families::SegmentXY o = families::orderedLikeReader(s);
       cascade.push_back(segmentBits(o.x1, o.y1, o.x2, o.y2));
     }
     cases.push_back({"cascade", cascade});

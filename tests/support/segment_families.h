@@ -1,8 +1,8 @@
-// Families of segment tables for timing the split pass: each made from a size parameter and a
-// seed, always the same table for the same two, with whole-number coordinates below 2^20 (so
-// the text form of each is exact and reads back as the same value).
-#ifndef MERIDOT_BENCH_SEGMENT_FAMILIES_H_
-#define MERIDOT_BENCH_SEGMENT_FAMILIES_H_
+// Families of segment tables, for testing the split pass and for timing it: each made from a
+// size parameter and a seed, always the same table for the same two, with whole-number
+// coordinates below 2^20 (so the text form of each is exact and reads back as the same value).
+#ifndef MERIDOT_TESTS_SUPPORT_SEGMENT_FAMILIES_H_
+#define MERIDOT_TESTS_SUPPORT_SEGMENT_FAMILIES_H_
 
 #include <algorithm>
 #include <cmath>
@@ -14,7 +14,7 @@
 #include <utility>
 #include <vector>
 
-namespace meridot::bench {
+namespace meridot::families {
 
 struct SegmentXY {
   float x1, y1, x2, y2;
@@ -185,6 +185,6 @@ inline std::string segmentFile(const std::vector<SegmentXY>& segments) {
   return text;
 }
 
-}  // namespace meridot::bench
+}  // namespace meridot::families
 
-#endif  // MERIDOT_BENCH_SEGMENT_FAMILIES_H_
+#endif  // MERIDOT_TESTS_SUPPORT_SEGMENT_FAMILIES_H_
