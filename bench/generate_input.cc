@@ -9,9 +9,9 @@
 #include <cstring>
 #include <string>
 
-#include "tests/support/segment_families.h"
 #include "bench/split_run.h"
 #include "geometry/split_pass.h"
+#include "tests/support/segment_families.h"
 
 namespace {
 

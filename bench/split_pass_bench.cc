@@ -22,7 +22,6 @@
 #include <fstream>
 #include <string>
 
-#include "tests/support/segment_families.h"
 #include "bench/split_run.h"
 #include "frame/program.h"
 #include "geometry/extent_index.h"
@@ -30,6 +29,7 @@
 #include "host/posix_host.h"
 #include "input/segment_file_reader.h"
 #include "output/plot_file_writer.h"
+#include "tests/support/segment_families.h"
 
 namespace meridot::bench {
 using namespace meridot::families;

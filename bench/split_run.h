@@ -6,9 +6,9 @@
 #include <optional>
 #include <vector>
 
-#include "tests/support/segment_families.h"
 #include "frame/program.h"
 #include "host/fake_host.h"
+#include "tests/support/segment_families.h"
 
 namespace meridot::bench {
 using namespace meridot::families;

@@ -21,10 +21,9 @@ std::string errorReport(ErrorNumber n, CodeLocation where);
 // The texts of the version check and the key prompt, in Shift-JIS.
 inline constexpr std::string_view kVersionMessage =
     "MS-DOS 2.10 \x88\xC8\x8D~\x82\xAA\x95K\x97v\x82\xC5\x82\xB7";  // MS-DOS 2.10 以降が必要です
-inline constexpr std::string_view
-    kKeyPrompt =
-        "\x89\xBD\x82\xA9\x83L\x81["
-        "\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";  // 何かキーを押してください
+inline constexpr std::string_view kKeyPrompt =
+    "\x89\xBD\x82\xA9\x83L\x81["
+    "\x82\xF0\x89\x9F\x82\xB5\x82\xC4\x82\xAD\x82\xBE\x82\xB3\x82\xA2";  // 何かキーを押してください
 
 }  // namespace meridot
 

@@ -14,11 +14,11 @@
 #include <string>
 #include <vector>
 
-#include "tests/support/segment_families.h"
 #include "frame/code_location.h"
 #include "geometry/split_pass.h"
 #include "program_fixture.h"
 #include "sanitized_build.h"
+#include "tests/support/segment_families.h"
 
 namespace meridot {
 namespace {

@@ -11,8 +11,8 @@
 #include <vector>
 
 #include "program_fixture.h"
-#include "segment_list.h"
 #include "sanitized_build.h"
+#include "segment_list.h"
 
 namespace meridot {
 namespace {
