@@ -6,6 +6,7 @@
 #define MERIDOT_FRAME_OPEN_FILE_TABLE_H_
 
 #include <array>
+#include <cassert>
 #include <cstdint>
 #include <map>
 #include <string>
@@ -62,8 +63,14 @@ class OpenFileTable {
   }
 
   // REQUIRES: nothing open under fileNumber.
-  void add(int fileNumber, InputFile file) { files_.emplace(fileNumber, std::move(file)); }
-  void add(int fileNumber, OutputFile file) { files_.emplace(fileNumber, std::move(file)); }
+  void add(int fileNumber, InputFile file) {
+    assert(!isOpen(fileNumber));
+    files_.emplace(fileNumber, std::move(file));
+  }
+  void add(int fileNumber, OutputFile file) {
+    assert(!isOpen(fileNumber));
+    files_.emplace(fileNumber, std::move(file));
+  }
   // Forgets the entry; the caller has dealt with the handle.
   void remove(int fileNumber) { files_.erase(fileNumber); }
 

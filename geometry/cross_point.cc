@@ -1,5 +1,7 @@
 #include "geometry/cross_point.h"
 
+#include <cassert>
+
 #include "frame/code_location.h"
 
 namespace meridot {
@@ -47,6 +49,7 @@ void crossVertical(WorkValues& work, Single xi, const WorkSegment& s, CodeLocati
 void computeCrossPoint(WorkValues& work) {
   const WorkSegment& a = work.segA;
   const WorkSegment& b = work.segB;
+  assert(!(a.x2 == a.x1 && b.x2 == b.x1));
   if (a.x2 == a.x1) {
     return crossVertical(work, a.x1, b, kSlopeOfBWithAVertical, kCrossYWithAVertical);
   }

@@ -5,6 +5,7 @@
 #ifndef MERIDOT_GEOMETRY_SIDE_SIGN_H_
 #define MERIDOT_GEOMETRY_SIDE_SIGN_H_
 
+#include <cassert>
 #include <cmath>
 
 #include "geometry/float_lanes.h"
@@ -48,6 +49,10 @@ inline int sureSignOfSum(double first, double second) {
 
 inline int sureSideSign(float u1, float u2, float v, float vRef, float w1, float w2, float wRef,
                         float w) {
+  assert(withinSureBound(std::fmin(u1, u2), std::fmax(u1, u2), std::fmin(v, vRef),
+                         std::fmax(v, vRef)) &&
+         withinSureBound(std::fmin(w1, w2), std::fmax(w1, w2), std::fmin(w, wRef),
+                         std::fmax(w, wRef)));
   return sureSignOfSum((static_cast<double>(u1) - u2) * (static_cast<double>(v) - vRef),
                        (static_cast<double>(w1) - w2) * (static_cast<double>(wRef) - w));
 }
@@ -99,6 +104,8 @@ class SurePairSides {
   // of it reaches 2^123) and rejects it at the second. B's end points as (x1, y1, x2, y2).
   // REQUIRES: all coordinates of both within kSureBound.
   bool surelyApart(Floats b) const {
+    for (int l = 0; l < 4; ++l)
+      assert(std::fabs(a_[l]) <= kSureBound && std::fabs(b[l]) <= kSureBound);
     const Floats differences = b - swapEnds(b);  // x1 - x2, y1 - y2 in lanes 0 and 1
     // Lanes 0 and 1: B's end points against A's line; lanes 2 and 3: A's against B's.
     const Floats px = __builtin_shufflevector(b, a_, 0, 2, 4, 6);

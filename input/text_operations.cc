@@ -27,10 +27,10 @@ std::int16_t findText(std::int16_t start, std::string_view s, std::string_view p
   if (start < 1) fatalStop(error::kOutOfRange, kFindTextStart);
   if (s.empty()) return 0;
   const auto from = static_cast<std::size_t>(start - 1);
-  if (pattern.empty()) return from < s.size() ? start : 0;
+  if (pattern.empty()) return from < s.size() ? start : std::int16_t{0};
   if (from >= s.size()) return 0;
   const std::size_t found = s.find(pattern, from);
-  return found == std::string_view::npos ? 0 : static_cast<std::int16_t>(found + 1);
+  return found == std::string_view::npos ? std::int16_t{0} : static_cast<std::int16_t>(found + 1);
 }
 
 std::string_view substringView(std::string_view s, std::int16_t p, std::int16_t n) {

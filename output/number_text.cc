@@ -1,6 +1,7 @@
 #include "output/number_text.h"
 
 #include <array>
+#include <cassert>
 
 #include "frame/code_location.h"
 #include "frame/error_number.h"
@@ -25,6 +26,7 @@ class Decimal {
 
   // REQUIRES: factor < 2^32.
   void multiply(std::uint64_t factor) {
+    assert(factor < (std::uint64_t{1} << 32));
     std::uint64_t carry = 0;
     for (int i = 0; i < size_; ++i) {
       const std::uint64_t t = limbs_[i] * factor + carry;
@@ -67,6 +69,7 @@ struct RoundedDigits {
 // Rounds the exact value significand * 2^power to 7 significant digits, halves up.
 // REQUIRES: significand != 0.
 RoundedDigits roundToSevenDigits(std::uint32_t significand, int power) {
+  assert(significand != 0);
   // significand * 2^power = D * 10^scale exactly, D an integer.
   Decimal d(significand);
   int scale = 0;
