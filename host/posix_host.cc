@@ -11,6 +11,8 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <iterator>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -92,6 +94,61 @@ HostOpen openExisting(std::string_view name, int flags) {
   return HostOpen{HostStatus{}, fd};
 }
 
+// The terminal's settings while the key read has it out of line mode, for the handler below.
+termios gSettingsBeforeKeyRead;
+volatile std::sig_atomic_t gKeyReadChangedTerminal = 0;
+
+// The signals that end the process by default and may come from outside while the key read
+// waits (the terminal's own keys do not send them then).
+constexpr int kEndingSignals[] = {SIGHUP, SIGINT, SIGQUIT, SIGTERM, SIGALRM, SIGUSR1, SIGUSR2};
+constexpr std::size_t kEndingSignalCount = std::size(kEndingSignals);
+
+// Gives the terminal its settings back, then lets the signal end the process as it would
+// have: default action, unblocked, raised again. Only async-signal-safe calls.
+extern "C" void endWithTerminalRestored(int signal) {
+  if (gKeyReadChangedTerminal != 0) ::tcsetattr(STDIN_FILENO, TCSANOW, &gSettingsBeforeKeyRead);
+  struct sigaction byDefault {};
+  byDefault.sa_handler = SIG_DFL;
+  ::sigemptyset(&byDefault.sa_mask);
+  ::sigaction(signal, &byDefault, nullptr);
+  sigset_t only;
+  ::sigemptyset(&only);
+  ::sigaddset(&only, signal);
+  ::sigprocmask(SIG_UNBLOCK, &only, nullptr);
+  ::raise(signal);
+}
+
+// While it lives, the ending signals (those not ignored) restore the terminal first.
+class TerminalGuard {
+ public:
+  explicit TerminalGuard(const termios& settings) {
+    gSettingsBeforeKeyRead = settings;
+    gKeyReadChangedTerminal = 1;
+    struct sigaction restoring {};
+    restoring.sa_handler = endWithTerminalRestored;
+    ::sigemptyset(&restoring.sa_mask);
+    for (const int signal : kEndingSignals) ::sigaddset(&restoring.sa_mask, signal);
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+      installed_[i] = ::sigaction(kEndingSignals[i], nullptr, &previous_[i]) == 0 &&
+                      previous_[i].sa_handler != SIG_IGN &&
+                      ::sigaction(kEndingSignals[i], &restoring, nullptr) == 0;
+    }
+  }
+  ~TerminalGuard() {
+    ::tcsetattr(STDIN_FILENO, TCSANOW, &gSettingsBeforeKeyRead);
+    gKeyReadChangedTerminal = 0;
+    for (std::size_t i = 0; i < kEndingSignalCount; ++i) {
+      if (installed_[i]) ::sigaction(kEndingSignals[i], &previous_[i], nullptr);
+    }
+  }
+  TerminalGuard(const TerminalGuard&) = delete;
+  TerminalGuard& operator=(const TerminalGuard&) = delete;
+
+ private:
+  struct sigaction previous_[kEndingSignalCount] {};
+  bool installed_[kEndingSignalCount] = {};
+};
+
 }  // namespace
 
 std::string resolveEntryName(std::string_view name) {
@@ -140,11 +197,13 @@ void PosixHost::flushKeyboard() { ::tcflush(STDIN_FILENO, TCIFLUSH); }
 
 void PosixHost::readKeyWithoutEcho() {
   termios saved;
-  const bool terminal = ::tcgetattr(STDIN_FILENO, &saved) == 0;
-  if (terminal) {
+  std::optional<TerminalGuard> guard;
+  if (::tcgetattr(STDIN_FILENO, &saved) == 0) {
     // No line mode, no echo, and no break checking: the interrupt, quit and suspend keys and
     // the flow-control keys are keys like any other here, so no key typed can stop the
-    // process while the terminal is in this state.
+    // process while the terminal is in this state. A signal sent from outside still can: the
+    // guard gives the terminal its settings back first.
+    guard.emplace(saved);
     termios raw = saved;
     raw.c_lflag &= ~static_cast<tcflag_t>(ICANON | ECHO | ISIG | IEXTEN);
     raw.c_iflag &= ~static_cast<tcflag_t>(IXON);
@@ -155,7 +214,6 @@ void PosixHost::readKeyWithoutEcho() {
   char key;
   while (::read(STDIN_FILENO, &key, 1) < 0 && errno == EINTR) {
   }
-  if (terminal) ::tcsetattr(STDIN_FILENO, TCSANOW, &saved);
 }
 
 void PosixHost::terminate(int exitStatus) { std::exit(exitStatus); }

@@ -6,6 +6,7 @@
 #include <signal.h>
 #include <stdlib.h>
 #include <sys/ioctl.h>
+#include <sys/resource.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -63,6 +64,23 @@ void writeAll(int fd, std::string_view bytes) {
   }
 }
 
+// Calls the run's clean-up and removes its directories when the run is over, however it ends.
+class RunDirectory {
+ public:
+  RunDirectory(const fs::path& base, const BinaryRun& run) : base_(base), run_(run) {}
+  ~RunDirectory() {
+    if (run_.cleanUp) run_.cleanUp(base_ / "run");
+    std::error_code ignored;
+    fs::remove_all(base_, ignored);
+  }
+  RunDirectory(const RunDirectory&) = delete;
+  RunDirectory& operator=(const RunDirectory&) = delete;
+
+ private:
+  fs::path base_;
+  const BinaryRun& run_;
+};
+
 }  // namespace
 
 BinaryResult runBinary(const BinaryRun& run) {
@@ -71,6 +89,8 @@ BinaryResult runBinary(const BinaryRun& run) {
   const fs::path base = pattern;
   const fs::path dir = base / "run";
   fs::create_directory(dir);
+  const RunDirectory cleanUp(base, run);
+  if (run.prepare) run.prepare(dir);
   for (const auto& [name, content] : run.files) writeFile(dir / name, content);
   const fs::path inputPath = base / "stdin";
   const fs::path outputPath = base / "stdout";
@@ -130,6 +150,9 @@ BinaryResult runBinary(const BinaryRun& run) {
       case StandardInput::kTerminal:
         in = slave;
         break;
+      case StandardInput::kClosed:
+        in = ::open("/dev/null", O_RDONLY);
+        break;
     }
     int out = -1;
     switch (run.output) {
@@ -142,10 +165,21 @@ BinaryResult runBinary(const BinaryRun& run) {
       case StandardOutput::kTerminal:
         out = slave;
         break;
+      case StandardOutput::kClosed:
+        out = ::open("/dev/null", O_WRONLY);
+        break;
     }
     if (in < 0 || out < 0 || ::dup2(in, 0) < 0 || ::dup2(out, 1) < 0 || ::dup2(errPipe[1], 2) < 0 ||
         ::chdir(dirName.c_str()) != 0) {
       ::_exit(126);
+    }
+    if (run.input == StandardInput::kClosed) ::close(0);
+    if (run.output == StandardOutput::kClosed) ::close(1);
+    const rlimit noCore{0, 0};
+    ::setrlimit(RLIMIT_CORE, &noCore);
+    if (run.fileSizeLimit) {
+      const rlimit size{*run.fileSizeLimit, *run.fileSizeLimit};
+      ::setrlimit(RLIMIT_FSIZE, &size);
     }
     ::signal(SIGPIPE, SIG_DFL);
     ::execv(argv[0], argv.data());
@@ -203,7 +237,11 @@ BinaryResult runBinary(const BinaryRun& run) {
         termios now;
         if (::tcgetattr(slave, &now) != 0 || (now.c_lflag & ICANON) != 0) break;
       }
-      writeAll(master, step.keys);
+      if (step.signal != 0) {
+        ::kill(pid, step.signal);
+      } else {
+        writeAll(master, step.keys);
+      }
       searchFrom = found;
       ++result.keyStepsDone;
     }
@@ -240,7 +278,6 @@ BinaryResult runBinary(const BinaryRun& run) {
     if (entry.is_regular_file())
       result.files[entry.path().filename().string()] = readFile(entry.path());
   }
-  fs::remove_all(base);
   return result;
 }
 

@@ -28,6 +28,15 @@
 // may arrive before or after the program flushes the keyboard: use whenReadingKey for a key
 // that must answer a prompt.
 //
+// A step may send a signal to the program instead of typing keys (`signal`), under the same
+// conditions.
+//
+// `prepare` makes in the run's directory what the files map cannot express (links, devices,
+// pipes, a mount, permissions) before the files are put there; `cleanUp` undoes it after the
+// files were collected, whatever happened, before the directory is removed. The program runs
+// with no core dumps and, if `fileSizeLimit` is set, with that limit on the size of files it
+// writes.
+//
 // A run that outlasts `timeout` is killed (timedOut). Nothing here throws on the program's
 // behaviour; a failure to set the run up (no temporary directory, fork failed) throws
 // std::runtime_error.
@@ -36,7 +45,10 @@
 
 #include <chrono>
 #include <cstddef>
+#include <filesystem>
+#include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -46,12 +58,14 @@ enum class StandardInput {
   kNull,      // /dev/null
   kFile,      // a file holding BinaryRun::inputBytes
   kTerminal,  // the pseudo-terminal
+  kClosed,    // no descriptor 0 at all
 };
 
 enum class StandardOutput {
   kPipe,      // read as it comes
   kFile,      // a regular file, read after the run
   kTerminal,  // the pseudo-terminal
+  kClosed,    // no descriptor 1 at all
 };
 
 // One step of the key script. Its conditions are checked after the previous step was typed.
@@ -63,6 +77,8 @@ struct KeyStep {
   bool whenReadingKey = true;
   // The bytes typed on the terminal.
   std::string keys;
+  // When not 0: this signal is sent to the program instead of typing `keys`.
+  int signal = 0;
 };
 
 struct BinaryRun {
@@ -76,6 +92,12 @@ struct BinaryRun {
   std::chrono::milliseconds timeout{10000};
   // The program and its arguments; empty: the built meridot binary without arguments.
   std::vector<std::string> command;
+  // Called with the run's directory before its files are written, and after they were
+  // collected (also when the run could not start).
+  std::function<void(const std::filesystem::path&)> prepare;
+  std::function<void(const std::filesystem::path&)> cleanUp;
+  // The largest file the program may write, in bytes (RLIMIT_FSIZE).
+  std::optional<std::size_t> fileSizeLimit;
 };
 
 struct BinaryResult {

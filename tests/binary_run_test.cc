@@ -5,8 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <csignal>
+#include <filesystem>
 #include <map>
 #include <string>
+#include <vector>
 
 namespace meridot::testing {
 namespace {
@@ -90,6 +92,40 @@ TEST(BinaryRun, ReportsSettingsLeftChangedAndEchoOfLineMode) {
   EXPECT_EQ(r.exitStatus, 0);
   EXPECT_EQ(r.output, "name? bo\nhi bo");  // the echo of the typed line, untranslated
   EXPECT_FALSE(r.terminalSettingsKept);
+}
+
+// prepare runs before the files are written and cleanUp after they were collected; closed
+// handles are closed in the program; the file-size limit holds; a signal step signals.
+TEST(BinaryRun, PreparesCleansUpClosesHandlesLimitsSizesAndSignals) {
+  BinaryRun run;
+  std::vector<std::string> seen;
+  run.prepare = [&](const std::filesystem::path& dir) {
+    seen.push_back("prepare, " + std::to_string(std::filesystem::is_empty(dir)));
+    std::filesystem::create_symlink("given.txt", dir / "link.txt");
+  };
+  run.cleanUp = [&](const std::filesystem::path& dir) {
+    seen.push_back("clean up, " + std::to_string(std::filesystem::exists(dir / "big.txt")));
+  };
+  run.files = {{"given.txt", "g"}};
+  run.input = StandardInput::kClosed;
+  run.output = StandardOutput::kClosed;
+  run.fileSizeLimit = 3;
+  run.command = {"/bin/sh", "-c",
+                 "trap '' XFSZ; test -e /proc/$$/fd/0 && exit 5; test -e /proc/$$/fd/1 && exit 6; "
+                 "printf 12345 > big.txt; exit 7"};
+  const BinaryResult r = runBinary(run);
+  EXPECT_EQ(r.exitStatus, 7);
+  EXPECT_EQ(r.files, (Files{{"big.txt", "123"}, {"given.txt", "g"}, {"link.txt", "g"}}));
+  EXPECT_EQ(seen, (std::vector<std::string>{"prepare, 1", "clean up, 1"}));
+
+  BinaryRun signalled;
+  signalled.input = StandardInput::kTerminal;
+  signalled.output = StandardOutput::kTerminal;
+  signalled.command = {"/bin/sh", "-c", "printf 'ready>'; exec sleep 20"};
+  signalled.keys = {{.after = "ready>", .whenReadingKey = false, .keys = "", .signal = SIGUSR1}};
+  const BinaryResult s = runBinary(signalled);
+  EXPECT_FALSE(s.timedOut);
+  EXPECT_EQ(s.signal, SIGUSR1);
 }
 
 TEST(BinaryRun, KillsARunThatOutlastsItsTimeout) {

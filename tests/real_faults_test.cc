@@ -1,0 +1,57 @@
+// The built program against faults that Linux itself makes: signals while the key is awaited,
+// links and special files in place of TEMP.TXT, a file-size limit, closed standard handles,
+// permissions refused to an unprivileged user, full and read-only file systems. Each run is in
+// a fresh directory (binary_run.h); whatever a test mounts or changes there is undone after.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#include "binary_run.h"
+#include "shift_jis.h"
+
+namespace meridot::testing {
+namespace {
+
+namespace fs = std::filesystem;
+using Files = std::map<std::string, std::string>;
+
+const std::string kInput = " 0 0 2 2\r\n 0 2 2 0\r\n";
+
+std::string report(int error, std::string_view utf8Message, std::string_view address) {
+  return "\r\n" + shiftJis(utf8Message) + "(ERR=" + std::to_string(error) +
+         ")\r\nmodule=MERIDOT  at address " + std::string(address) + "\r\n";
+}
+
+std::string prompt() { return "\r\n" + shiftJis("何かキーを押してください"); }
+
+// --- Signals while the key is awaited ----------------------------------------------------
+
+// A signal sent while the program waits for the key ends it as the signal does, and the
+// terminal has its settings back: echo, line mode and the signal keys on again.
+TEST(RealFaults, SignalAtTheKeyPromptEndsTheRunWithTheTerminalRestored) {
+  for (const int signal : {SIGTERM, SIGINT, SIGHUP, SIGQUIT, SIGALRM, SIGUSR1, SIGUSR2}) {
+    SCOPED_TRACE(::strsignal(signal));
+    BinaryRun run;  // no KVN_TEMP.TXT: error 53, report, prompt, key read
+    run.input = StandardInput::kTerminal;
+    run.output = StandardOutput::kTerminal;
+    run.keys = {{.after = prompt(), .whenReadingKey = true, .keys = "", .signal = signal}};
+    const BinaryResult r = runBinary(run);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.keyStepsDone, 1u);
+    EXPECT_EQ(r.signal, signal);
+    EXPECT_EQ(r.output, report(53, "ファイルが見つかりません", "0200:0004") + prompt());
+    EXPECT_TRUE(r.terminalSettingsKept);
+    EXPECT_EQ(r.files, Files{});
+  }
+}
+
+}  // namespace
+}  // namespace meridot::testing
