@@ -174,6 +174,9 @@ PosixHost::PosixHost() {
   // A report written to a pipe whose reader has gone is lost, as on a console that is not
   // there; the run still ends with its own exit status.
   ::signal(SIGPIPE, SIG_IGN);
+  // A write beyond the file-size limit fails as on a full disk (the program's error 61)
+  // instead of ending the process without a report.
+  ::signal(SIGXFSZ, SIG_IGN);
 }
 
 SystemVersion PosixHost::systemVersion() { return SystemVersion{3, 30}; }

@@ -13,7 +13,8 @@ namespace meridot {
 
 class PosixHost final : public Host {
  public:
-  // Ignores SIGPIPE for the process: console output to a closed pipe is dropped.
+  // Ignores SIGPIPE for the process (console output to a closed pipe is dropped) and SIGXFSZ
+  // (a write beyond the file-size limit fails as on a full disk).
   PosixHost();
 
   SystemVersion systemVersion() override;

@@ -53,5 +53,43 @@ TEST(RealFaults, SignalAtTheKeyPromptEndsTheRunWithTheTerminalRestored) {
   }
 }
 
+// --- A file-size limit, closed standard handles ------------------------------------------
+
+// Twenty horizontal segments (they never meet): a plot file of more than one 512-byte block.
+std::string twentyHorizontals() {
+  std::string text;
+  for (int k = 1; k <= 20; ++k) {
+    text += " 1.125 " + std::to_string(k) + ".5 2.375 " + std::to_string(k) + ".5\r\n";
+  }
+  return text;
+}
+
+std::string plotOfTwentyHorizontals() {
+  std::string text = "hd\r\n";
+  for (int k = 1; k <= 20; ++k) {
+    text += "lc " + std::to_string(k % 6) + "\r\n";
+    text += " 1.125 " + std::to_string(k) + ".5 2.375 " + std::to_string(k) + ".5\r\n";
+  }
+  return text + "lc2\r\n";
+}
+
+// A write beyond the limit fails as on a full disk: report 61, and TEMP.TXT holds the blocks
+// written before it.
+TEST(RealFaults, FileSizeLimitIsADiskFull) {
+  const std::string plot = plotOfTwentyHorizontals();
+  ASSERT_GT(plot.size(), 512u);
+  ASSERT_LT(plot.size(), 1024u);
+  BinaryRun run;
+  run.files = {{"KVN_TEMP.TXT", twentyHorizontals()}};
+  run.fileSizeLimit = 512;
+  const BinaryResult r = runBinary(run);
+  EXPECT_EQ(r.signal, 0);
+  EXPECT_EQ(r.exitStatus, 61);
+  // The second block is the rest, written when the file is closed.
+  EXPECT_EQ(r.output, report(61, "ディスクに書き込むスペースがありません", "0410:0008"));
+  EXPECT_EQ(r.files,
+            (Files{{"KVN_TEMP.TXT", twentyHorizontals()}, {"TEMP.TXT", plot.substr(0, 512)}}));
+}
+
 }  // namespace
 }  // namespace meridot::testing
