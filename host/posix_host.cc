@@ -171,6 +171,16 @@ std::string resolveEntryName(std::string_view name) {
 }
 
 PosixHost::PosixHost() {
+  // A standard handle that was closed would be taken by the first file opened, and a report
+  // meant for the console would land in it: each closed one is the null device instead.
+  for (int fd = STDIN_FILENO; fd <= STDERR_FILENO; ++fd) {
+    if (::fcntl(fd, F_GETFD) != -1 || errno != EBADF) continue;
+    const int null = ::open("/dev/null", O_RDWR);
+    if (null >= 0 && null != fd) {
+      ::dup2(null, fd);
+      ::close(null);
+    }
+  }
   // A report written to a pipe whose reader has gone is lost, as on a console that is not
   // there; the run still ends with its own exit status.
   ::signal(SIGPIPE, SIG_IGN);

@@ -13,8 +13,10 @@ namespace meridot {
 
 class PosixHost final : public Host {
  public:
-  // Ignores SIGPIPE for the process (console output to a closed pipe is dropped) and SIGXFSZ
-  // (a write beyond the file-size limit fails as on a full disk).
+  // Opens the null device on each of the standard handles 0 to 2 that is closed, so that no
+  // file the program opens takes one of them. Ignores SIGPIPE for the process (console output
+  // to a closed pipe is dropped) and SIGXFSZ (a write beyond the file-size limit fails as on
+  // a full disk).
   PosixHost();
 
   SystemVersion systemVersion() override;

@@ -7,6 +7,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -217,6 +218,51 @@ TEST(PosixHostConsole, InterruptKeyIsReadAsAKey) {
   child.type(std::string(1, static_cast<char>(t.c_cc[VINTR])));
   std::string shown;
   EXPECT_EQ(child.finish(shown), "read, settings kept");
+}
+
+// Each closed standard handle is the null device once the host is made; open ones stay what
+// they are, and a file opened then takes a descriptor above them.
+TEST(PosixHostStart, ClosedStandardHandlesBecomeTheNullDevice) {
+  struct Case {
+    std::vector<int> closed;
+  };
+  const Case cases[] = {{{1}}, {{0}}, {{2}}, {{0, 1, 2}}, {{0, 2}}};
+  struct stat null;
+  ASSERT_EQ(::stat("/dev/null", &null), 0);
+  for (const Case& c : cases) {
+    SCOPED_TRACE(::testing::PrintToString(c.closed));
+    const pid_t pid = ::fork();
+    ASSERT_GE(pid, 0);
+    if (pid == 0) {
+      for (const int fd : c.closed) ::close(fd);
+      PosixHost host;
+      // Bit fd: handle fd is the null device; bit 3: the next file opened is above 2.
+      int bits = 0;
+      for (int fd = 0; fd <= 2; ++fd) {
+        struct stat st;
+        if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev) {
+          bits |= 1 << fd;
+        }
+      }
+      const HostOpen opened = host.openForReading("/dev/null");
+      if (opened.status.ok() && opened.handle > 2) bits |= 8;
+      ::_exit(bits);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(pid, &status, 0), pid);
+    ASSERT_TRUE(WIFEXITED(status));
+    int expected = 8;
+    for (const int fd : c.closed) expected |= 1 << fd;
+    // The test's own handles are pipes or terminals or files, not the null device, unless the
+    // test runner made them so.
+    for (int fd = 0; fd <= 2; ++fd) {
+      struct stat st;
+      if (::fstat(fd, &st) == 0 && S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev) {
+        expected |= 1 << fd;
+      }
+    }
+    EXPECT_EQ(WEXITSTATUS(status), expected);
+  }
 }
 
 TEST(ResolveEntryName, ExactNameElseFirstCaseInsensitiveMatchElseTheName) {

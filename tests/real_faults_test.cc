@@ -91,5 +91,34 @@ TEST(RealFaults, FileSizeLimitIsADiskFull) {
             (Files{{"KVN_TEMP.TXT", twentyHorizontals()}, {"TEMP.TXT", plot.substr(0, 512)}}));
 }
 
+// Without a standard output (or input) the run goes as usual; a report goes nowhere.
+TEST(RealFaults, ClosedStandardHandles) {
+  struct Case {
+    const char* name;
+    StandardInput input;
+    StandardOutput output;
+  };
+  const Case cases[] = {{"output closed", StandardInput::kNull, StandardOutput::kClosed},
+                        {"input closed", StandardInput::kClosed, StandardOutput::kPipe},
+                        {"both closed", StandardInput::kClosed, StandardOutput::kClosed}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.name);
+    BinaryRun run;
+    run.input = c.input;
+    run.output = c.output;
+    run.files = {{"KVN_TEMP.TXT", twentyHorizontals()}};
+    BinaryResult r = runBinary(run);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.files, (Files{{"KVN_TEMP.TXT", twentyHorizontals()},
+                              {"TEMP.TXT", plotOfTwentyHorizontals()}}));
+
+    run.files = {{"KVN_TEMP.TXT", " 1 2 3\r\n"}};  // error 5 while reading
+    r = runBinary(run);
+    EXPECT_EQ(r.exitStatus, 5);
+    EXPECT_EQ(r.files, (Files{{"KVN_TEMP.TXT", " 1 2 3\r\n"}}));
+  }
+}
+
 }  // namespace
 }  // namespace meridot::testing
