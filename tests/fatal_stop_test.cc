@@ -122,22 +122,28 @@ TEST(FatalStop, ClosesEveryOpenFile) {
 }
 
 // A close failing inside the stop: the file is forgotten, a second report follows, the other
-// files are still closed, and there is one prompt and one exit, with the first error.
+// files are still closed, and there is one prompt and one exit, with the first error. The plot
+// file is number 1, closed first: its buffered line is written out at 0410:0008 (the block
+// write of the close), and the close itself is 0410:0009.
 TEST(FatalStop, FailureWhileClosingWritesASecondReportAndGoesOn) {
   struct Case {
     std::string name;
-    void (*failWrite)(FakeHost&);
+    void (*failClose)(FakeHost&);  // makes the close of the plot file fail
     std::string_view secondMessage;
     std::string plotLeft;
+    std::string secondAddress;
   };
   const Case cases[] = {
       {"drive not ready",
        [](FakeHost& h) {
          h.refuseNextWrite = HostStatus{HostFailure::kCritical, CriticalCode::kDriveNotReady};
        },
-       "ディスクが準備されていません(ERR=71)", ""},
+       "ディスクが準備されていません(ERR=71)", "", "0410:0008"},
       {"disk full", [](FakeHost& h) { h.diskRoom = 2; },
-       "ディスクに書き込むスペースがありません(ERR=61)", "hd"},
+       "ディスクに書き込むスペースがありません(ERR=61)", "hd", "0410:0008"},
+      {"close refused",
+       [](FakeHost& h) { h.refuseNextClose = HostStatus{HostFailure::kAccessDenied}; },
+       "パス名が不適切です(ERR=75)", "hd\r\n", "0410:0009"},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.name);
@@ -150,7 +156,7 @@ TEST(FatalStop, FailureWhileClosingWritesASecondReportAndGoesOn) {
     openOutputFile(run.program.files, "TEMP.TXT", 1);
     writeLine(run.program.files, 1, "hd");
     ASSERT_NO_FATAL_FAILURE(openInput(run, 2, "KVN_TEMP.TXT"));
-    c.failWrite(run.host);
+    c.failClose(run.host);
 
     EXPECT_EQ(run.exitStatusOf([] { fatalStop(53, CodeLocation{0x0230, 0x0002}); }), 53);
 
@@ -163,6 +169,7 @@ TEST(FatalStop, FailureWhileClosingWritesASecondReportAndGoesOn) {
     EXPECT_EQ(console.substr(first.size(), secondHead.size()), secondHead);
     const std::string address = console.substr(first.size() + secondHead.size(), 9);
     EXPECT_TRUE(std::regex_match(address, std::regex("[0-9A-F]{4}:[0-9A-F]{4}"))) << address;
+    EXPECT_EQ(address, c.secondAddress);
     EXPECT_EQ(console.substr(first.size() + secondHead.size() + 9), kCrLf + promptBytes());
 
     EXPECT_EQ(foldedEvents(run.host),
