@@ -107,7 +107,24 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
     }
   }
   ExtentIndex index(table);
+  // The hubs are the three centres: some 70 segments end in each, and hardly any other point
+  // is the end of two.
   ASSERT_EQ(index.hubCount(), 3);
+  // Every coordinate is within kSharedEndBound, so every segment that ends in a centre is kept
+  // in a hub: that of its first end point if it is a centre, else that of its second. A search
+  // from a segment passes over those after `after` kept in the hubs of its end points, and
+  // only those; and passes over some for its second end point alone when one of them is in
+  // the hub of its second end point and that is not the hub of its first.
+  const auto centreAt = [&](Single x, Single y) {
+    for (int h = 0; h < 3; ++h) {
+      if (x == Single::fromFloat(centres[h][0]) && y == Single::fromFloat(centres[h][1])) return h;
+    }
+    return -1;
+  };
+  const auto hubOf = [&](int k) {
+    const int first = centreAt(table.x1[k], table.y1[k]);
+    return first >= 0 ? first : centreAt(table.x2[k], table.y2[k]);
+  };
   const auto sameEnd = [&](int a, int b, bool firstOfA) {
     const Single ax = firstOfA ? table.x1[a] : table.x2[a],
                  ay = firstOfA ? table.y1[a] : table.y2[a];
@@ -135,24 +152,36 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
     std::vector<std::int16_t> found;
     PassedOver passed;
     index.query(reach, after, from, found, passed);
+    // What the search must give, from the table alone.
+    const int firstHub = centreAt(table.x1[from], table.y1[from]);
+    const int secondHub = centreAt(table.x2[from], table.y2[from]);
     std::vector<std::int16_t> expected;
     int highest = 0;
     bool second = false;
-    for (const std::int16_t k : allMeeting(table, reach, after)) {
-      const bool onFirst = sameEnd(from, k, true), onSecondEnd = sameEnd(from, k, false);
-      if (std::find(found.begin(), found.end(), k) != found.end()) {
-        expected.push_back(k);
-        continue;
+    for (int k = after + 1; k <= table.segmentCount; ++k) {
+      const int hub = hubOf(k);
+      if (hub >= 0 && (hub == firstHub || hub == secondHub)) {
+        highest = k;
+        second = second || (hub == secondHub && hub != firstHub);
+      } else if (extentsMeet(reach, extentOf(table, k))) {
+        expected.push_back(static_cast<std::int16_t>(k));
       }
-      ASSERT_TRUE(onFirst || onSecondEnd) << "step " << step << ": " << k << " left out";
-      highest = std::max<int>(highest, k);
-      second = second || !onFirst;
-      ++leftOut;
     }
     ASSERT_EQ(found, expected) << "step " << step;
     ASSERT_EQ(passed.highest, highest) << "step " << step;
-    if (second) ++onSecond;
-    ASSERT_TRUE(!second || passed.onSecondEnd) << "step " << step;
+    ASSERT_EQ(passed.onSecondEnd, second) << "step " << step;
+    // Each of those left out meets the searching segment and shares an end point with it.
+    bool leftOutForSecond = false;
+    for (const std::int16_t k : allMeeting(table, reach, after)) {
+      if (std::find(found.begin(), found.end(), k) != found.end()) continue;
+      const bool onFirst = sameEnd(from, k, true), onSecondEnd = sameEnd(from, k, false);
+      ASSERT_TRUE(onFirst || onSecondEnd) << "step " << step << ": " << k << " left out";
+      ASSERT_LE(k, passed.highest) << "step " << step;
+      leftOutForSecond = leftOutForSecond || !onFirst;
+      ++leftOut;
+    }
+    if (leftOutForSecond) ++onSecond;
+    ASSERT_TRUE(!leftOutForSecond || passed.onSecondEnd) << "step " << step;
   }
   // The searches must have left some out, some for the second end point alone.
   EXPECT_GT(leftOut, 1000);
