@@ -34,6 +34,49 @@ BinaryResult runOnSample(std::vector<std::string> command) {
   return runBinary(run);
 }
 
+// What --help prints, as a user reads it.
+const std::string kMeridotHelp =
+    "Usage: meridot [--help | --version]\n"
+    "\n"
+    "Cuts line segments where they meet. Reads the segments from KVN_TEMP.TXT in the\n"
+    "current directory, one per line that begins with a blank (\" x1 y1 x2 y2\"; other\n"
+    "lines are passed over), cuts every segment where it crosses or touches another,\n"
+    "and writes the first 20 segments of the result to the plot file TEMP.TXT in the\n"
+    "same directory, replacing it. A successful run prints nothing.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Exit status: 0 after success. After a failure, meridot prints an error report\n"
+    "in Japanese (Shift-JIS) and exits with its error number, for example 53 when\n"
+    "KVN_TEMP.TXT is missing. On a UTF-8 terminal: meridot | iconv -f CP932\n"
+    "\n"
+    "More in the manual page: man meridot\n";
+
+const std::string kMeridotSvgHelp =
+    "Usage: meridot-svg [--help | --version] > picture.svg\n"
+    "\n"
+    "Draws what meridot does to KVN_TEMP.TXT in the current directory. Reads the\n"
+    "segments as meridot reads them, cuts them as meridot cuts them, and writes an\n"
+    "SVG picture to the standard output: the segments as read, every piece after\n"
+    "cutting (the 20 that reach TEMP.TXT coloured by their cycle number) and the cut\n"
+    "points. It writes no file.\n"
+    "\n"
+    "  --help     print this text and exit\n"
+    "  --version  print the version and exit\n"
+    "Any other argument is ignored.\n"
+    "\n"
+    "Exit status: 0 after success. After a failure, meridot's error report\n"
+    "(Shift-JIS) takes the place of the picture and the exit status is its error\n"
+    "number.\n"
+    "\n"
+    "More in the manual page: man meridot\n";
+
+// What --version prints: the program's name and the build's version.
+const std::string kMeridotVersion = std::string("meridot ") + MERIDOT_VERSION + "\n";
+const std::string kMeridotSvgVersion = std::string("meridot-svg ") + MERIDOT_VERSION + "\n";
+
 struct AnswerCase {
   std::vector<std::string> command;
   std::string expected;
@@ -42,12 +85,12 @@ struct AnswerCase {
 TEST(CommandLine, HelpAndVersionAnswerOnStandardOutputAndTouchNoFile) {
   const std::string version = MERIDOT_VERSION;
   const std::vector<AnswerCase> cases = {
-      {{MERIDOT_BINARY, "--help"}, std::string(helpText(Tool::kMeridot))},
-      {{MERIDOT_BINARY, "--version"}, "meridot " + version + "\n"},
-      {{MERIDOT_BINARY, "extra", "--version", "--help"}, "meridot " + version + "\n"},
-      {{MERIDOT_BINARY, "-x", "--help", "--version"}, std::string(helpText(Tool::kMeridot))},
-      {{MERIDOT_SVG_BINARY, "--help"}, std::string(helpText(Tool::kMeridotSvg))},
-      {{MERIDOT_SVG_BINARY, "--version"}, "meridot-svg " + version + "\n"},
+      {{MERIDOT_BINARY, "--help"}, kMeridotHelp},
+      {{MERIDOT_BINARY, "--version"}, kMeridotVersion},
+      {{MERIDOT_BINARY, "extra", "--version", "--help"}, kMeridotVersion},
+      {{MERIDOT_BINARY, "-x", "--help", "--version"}, kMeridotHelp},
+      {{MERIDOT_SVG_BINARY, "--help"}, kMeridotSvgHelp},
+      {{MERIDOT_SVG_BINARY, "--version"}, kMeridotSvgVersion},
   };
   ASSERT_FALSE(sampleInput().empty());
   for (const AnswerCase& c : cases) {
@@ -95,8 +138,12 @@ TEST(CommandLine, AnswerGoesThroughTheHost) {
     for (CommandLineRequest request : {CommandLineRequest::kHelp, CommandLineRequest::kVersion}) {
       testing::FakeRun run;
       EXPECT_EQ(run.exitStatusOf([&] { answerCommandLine(run.host, tool, request); }), 0);
+      const bool meridot = tool == Tool::kMeridot;
+      const std::string& help = meridot ? kMeridotHelp : kMeridotSvgHelp;
+      const std::string& version = meridot ? kMeridotVersion : kMeridotSvgVersion;
       EXPECT_EQ(run.host.console, request == CommandLineRequest::kHelp ? std::string(helpText(tool))
                                                                        : versionText(tool));
+      EXPECT_EQ(run.host.console, request == CommandLineRequest::kHelp ? help : version);
       EXPECT_TRUE(run.host.files.empty());
     }
     testing::FakeRun run;
