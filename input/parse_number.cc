@@ -502,7 +502,7 @@ double convertPlain(const PlainDecimal& p) {
 
 }  // namespace
 
-double parseNumberFull(std::string_view text) {
+double parseNumberGeneral(std::string_view text) {
   const std::string work = workingText(text);
   if (!work.empty() && work[0] == '&') return parseAmpersand(work);
   return parseDecimal(work);
@@ -511,7 +511,7 @@ double parseNumberFull(std::string_view text) {
 double parseNumber(std::string_view text) {
   PlainDecimal plain;
   if (scanPlainDecimal(text, plain)) return convertPlain(plain);
-  return parseNumberFull(text);
+  return parseNumberGeneral(text);
 }
 
 }  // namespace meridot

@@ -31,10 +31,11 @@ namespace meridot {
 // that the number does not satisfy; 2 a malformed "&J" or "&K" code.
 double parseNumber(std::string_view text);
 
-// The same conversion without the shortcut that parseNumber takes for the plain field shape
+// The general conversion, which parseNumber makes of every text but the plain field shape
 // (blanks, a sign, at most 19 significant digits with a point, an exponent, nothing after):
-// every text gives the same double or the same stop under both. For tests.
-double parseNumberFull(std::string_view text);
+// the working text, then the ampersand form or the decimal number. It gives every text,
+// plain fields too, the double or the stop that parseNumber gives.
+double parseNumberGeneral(std::string_view text);
 
 }  // namespace meridot
 

@@ -6,7 +6,6 @@
 #include <cstring>
 #include <string>
 #include <string_view>
-#include <utility>
 
 #include "frame/code_location.h"
 #include "input/input_file.h"
@@ -17,8 +16,6 @@
 namespace meridot {
 namespace {
 
-constexpr CodeLocation kFileNumber{code_segment::kSegmentReader, 1};
-constexpr CodeLocation kAppend{code_segment::kSegmentReader, 2};
 constexpr CodeLocation kSecondBlank{code_segment::kSegmentReader, 3};
 constexpr CodeLocation kThirdBlank{code_segment::kSegmentReader, 4};
 constexpr CodeLocation kFourthBlank{code_segment::kSegmentReader, 5};
@@ -39,28 +36,6 @@ Single fieldValue(std::string_view text, CodeLocation where) {
   const double value = parseNumber(text);
   setArithmeticCallPoint(where);
   return singleFromDouble(value);
-}
-
-// The four fields of a segment line into segA, one text operation after the other.
-void convertFields(std::string_view line, WorkSegment& a) {
-  // The second, third and fourth blank; each search starts one past the blank before.
-  setArithmeticCallPoint(kSecondBlank);
-  const Single p1 = singleFromInteger(findText(2, line, " "));
-  setArithmeticCallPoint(kThirdBlank);
-  const Single p2 = singleFromInteger(findText(handOver(p1 + kOne), line, " "));
-  setArithmeticCallPoint(kFourthBlank);
-  const Single p3 = singleFromInteger(findText(handOver(p2 + kOne), line, " "));
-
-  // Each field with the blank in front of it, the first one from the line's leading blank.
-  // A line with fewer than four blanks gives a negative length here, and substring stops.
-  setArithmeticCallPoint(kFieldX1);
-  a.x1 = fieldValue(substringView(line, 1, handOver(p1 + kMinusOne)), kFieldX1);
-  setArithmeticCallPoint(kFieldY1);
-  a.y1 = fieldValue(substringView(line, handOver(p1), handOver(p2 - p1)), kFieldY1);
-  setArithmeticCallPoint(kFieldX2);
-  a.x2 = fieldValue(substringView(line, handOver(p2), handOver(p3 - p2)), kFieldX2);
-  setArithmeticCallPoint(kFieldY2);
-  a.y2 = fieldValue(substringView(line, handOver(p3), 32767), kFieldY2);
 }
 
 // --- Segment lines of plain fields, converted in one pass --------------------------------
@@ -201,7 +176,7 @@ const char* scanPlainFields(const char* line, const char* end, WorkSegment& fiel
   return p;
 }
 
-// The four fields of a segment line as convertFields gives them, where the line is a blank
+// The four fields of a segment line as convertSegmentFields gives them, where the line is a blank
 // and four plain fields with one blank between each two and nothing after the last. False for
 // every other line.
 //
@@ -223,7 +198,7 @@ bool convertPlainFields(std::string_view line, WorkSegment& fields) {
 
 // A segment line of plain fields (as convertPlainFields takes) at the start of the bytes ahead
 // in the input file, followed there by a carriage return and one more byte: its length and its
-// fields as convertFields gives them. False otherwise. The line holds only blanks, digits,
+// fields as convertSegmentFields gives them. False otherwise. The line holds only blanks, digits,
 // signs and points, none of which ends a line or is dropped from one, so it is the line that
 // takeLineAhead takes.
 bool plainSegmentAhead(std::string_view ahead, WorkSegment& fields, std::size_t& length) {
@@ -249,54 +224,34 @@ void turnRound(WorkSegment& a) {
        Single::fromBits(a.x2.bits() ^ x), Single::fromBits(a.y2.bits() ^ y)};
 }
 
-void store(SegmentTable& table, std::int16_t k, const WorkSegment& a) {
-  table.x1[k] = a.x1;
-  table.y1[k] = a.y1;
-  table.x2[k] = a.x2;
-  table.y2[k] = a.y2;
-}
-
 }  // namespace
 
-void readSegmentFilePlain(Program& program) {
-  OpenFileTable& files = program.files;
-  SegmentTable& table = program.table;
-  WorkSegment& a = program.work.segA;
+void convertSegmentFields(std::string_view line, WorkSegment& a) {
+  // The second, third and fourth blank; each search starts one past the blank before.
+  setArithmeticCallPoint(kSecondBlank);
+  const Single p1 = singleFromInteger(findText(2, line, " "));
+  setArithmeticCallPoint(kThirdBlank);
+  const Single p2 = singleFromInteger(findText(handOver(p1 + kOne), line, " "));
+  setArithmeticCallPoint(kFourthBlank);
+  const Single p3 = singleFromInteger(findText(handOver(p2 + kOne), line, " "));
 
-  setArithmeticCallPoint(kFileNumber);
-  const Single fileNumber = singleFromInteger(lowestFreeFileNumber(files));
-  openInputFile(files, kSegmentFileName, handOver(fileNumber));
-  table.segmentCount = 0;
-
-  std::string line;  // one string for every line: its storage is kept from line to line
-  for (;;) {
-    setArithmeticCallPoint(kFileNumber);
-    if (atEndOfFile(files, handOver(fileNumber)) != 0) break;
-    setArithmeticCallPoint(kFileNumber);
-    readLine(files, handOver(fileNumber), line);
-    if (!textEquals(leftPartView(line, 1), " ")) continue;
-    const std::int16_t k = table.append(kAppend);
-    convertFields(line, a);
-
-    // A segment that is not vertical ends up with x1 < x2; a vertical one is turned round,
-    // whatever its y values.
-    if (a.x1 > a.x2) {
-      std::swap(a.x1, a.x2);
-      std::swap(a.y1, a.y2);
-    }
-    if (a.x1 == a.x2) {
-      std::swap(a.x1, a.x2);
-      std::swap(a.y1, a.y2);
-    }
-    store(table, k, a);
-  }
-
-  setArithmeticCallPoint(kFileNumber);
-  closeInputFile(files, handOver(fileNumber));
+  // Each field with the blank in front of it, the first one from the line's leading blank.
+  // A line with fewer than four blanks gives a negative length here, and substring stops.
+  setArithmeticCallPoint(kFieldX1);
+  a.x1 = fieldValue(substringView(line, 1, handOver(p1 + kMinusOne)), kFieldX1);
+  setArithmeticCallPoint(kFieldY1);
+  a.y1 = fieldValue(substringView(line, handOver(p1), handOver(p2 - p1)), kFieldY1);
+  setArithmeticCallPoint(kFieldX2);
+  a.x2 = fieldValue(substringView(line, handOver(p2), handOver(p3 - p2)), kFieldX2);
+  setArithmeticCallPoint(kFieldY2);
+  a.y2 = fieldValue(substringView(line, handOver(p3), 32767), kFieldY2);
 }
 
-// readSegmentFilePlain with three shortcuts, each giving what it gives: a segment line of
-// plain fields lying whole in the block at hand is taken from there and converted in one pass
+// Line by line: the end test and readLine, each after naming the file call point; a line
+// whose first byte is a blank appended to the table, its fields converted by
+// convertSegmentFields, its end points exchanged where x1 > x2 and then again where x1 = x2,
+// and stored. Three shortcuts, each giving what that gives: a segment line of plain fields
+// lying whole in the block at hand is taken from there and converted in one pass
 // (plainSegmentAhead); another line lying whole there is not copied (nextLineView); and a line
 // of plain fields read otherwise is converted in one pass (convertPlainFields). The call point
 // named before the end test is the one named before readLine, and the end test before a line
@@ -306,7 +261,7 @@ void readSegmentFile(Program& program) {
   SegmentTable& table = program.table;
   WorkSegment& a = program.work.segA;
 
-  setArithmeticCallPoint(kFileNumber);
+  setArithmeticCallPoint(kSegmentFileCall);
   const Single fileNumber = singleFromInteger(lowestFreeFileNumber(files));
   const std::int16_t number = handOver(fileNumber);  // the same integer at every hand-over
   openInputFile(files, kSegmentFileName, number);
@@ -314,32 +269,32 @@ void readSegmentFile(Program& program) {
 
   std::string storage;  // one string for every line copied: its storage is kept
   for (;;) {
-    setArithmeticCallPoint(kFileNumber);
+    setArithmeticCallPoint(kSegmentFileCall);
     WorkSegment fields;
     std::size_t length;
     if (InputFile* file = files.input(number);
         file != nullptr && plainSegmentAhead(bytesAhead(*file), fields, length)) {
       takeLineAhead(*file, length);
-      const std::int16_t k = table.append(kAppend);
+      const std::int16_t k = table.append(kSegmentAppend);
       a = fields;
       turnRound(a);
-      store(table, k, a);
+      storeSegment(table, k, a);
       continue;
     }
     std::string_view line;
     if (!nextLineView(files, number, storage, line)) break;
     if (line.empty() || line[0] != ' ') continue;  // what textEquals(leftPart(line, 1), " ") is
-    const std::int16_t k = table.append(kAppend);
+    const std::int16_t k = table.append(kSegmentAppend);
     if (convertPlainFields(line, fields)) {
       a = fields;
     } else {
-      convertFields(line, a);
+      convertSegmentFields(line, a);
     }
     turnRound(a);
-    store(table, k, a);
+    storeSegment(table, k, a);
   }
 
-  setArithmeticCallPoint(kFileNumber);
+  setArithmeticCallPoint(kSegmentFileCall);
   closeInputFile(files, number);
 }
 

@@ -8,6 +8,10 @@
 #ifndef MERIDOT_INPUT_SEGMENT_FILE_READER_H_
 #define MERIDOT_INPUT_SEGMENT_FILE_READER_H_
 
+#include <cstdint>
+#include <string_view>
+
+#include "frame/code_location.h"
 #include "frame/program.h"
 
 namespace meridot {
@@ -23,11 +27,28 @@ inline constexpr char kSegmentFileName[] = "KVN_TEMP.TXT";
 // beyond the single-precision range, and for one segment past the table's capacity.
 void readSegmentFile(Program& program);
 
-// The same reading without the shortcuts that readSegmentFile takes for lines lying whole in
-// the block at hand and for segment lines of plain fields: every line copied, every field cut
-// and converted by the text operations and parseNumber. Every file gives the same table, work
-// values, call point, host calls and stop under both. For tests.
-void readSegmentFilePlain(Program& program);
+// --- The parts of the reading that every way of reading a line shares ---------------------
+
+// The reader's own call points: the one named before every call on the segment file, where
+// the file number is handed over, and the append of a segment.
+inline constexpr CodeLocation kSegmentFileCall{code_segment::kSegmentReader, 1};
+inline constexpr CodeLocation kSegmentAppend{code_segment::kSegmentReader, 2};
+
+// The four fields of a segment line into `a`, the general way, one text operation after the
+// other: the second, third and fourth blank found by findText, each field cut by substring
+// with the blank in front of it (the last one to the end of the line), converted by
+// parseNumber and stored in single precision. Each step names its call point first. Errors:
+// 5 for fewer than four blanks; those of converting a field (2, 6, 13); 6 for a value beyond
+// the single-precision range.
+void convertSegmentFields(std::string_view line, WorkSegment& a);
+
+// Segment k of the table set to `a`.
+inline void storeSegment(SegmentTable& table, std::int16_t k, const WorkSegment& a) {
+  table.x1[k] = a.x1;
+  table.y1[k] = a.y1;
+  table.x2[k] = a.x2;
+  table.y2[k] = a.y2;
+}
 
 }  // namespace meridot
 

@@ -17,6 +17,7 @@
 #include "exact_extended.h"
 #include "program_fixture.h"
 #include "sanitized_build.h"
+#include "tests/reference/parse_number_full.h"
 
 namespace meridot {
 namespace {

@@ -21,6 +21,7 @@
 #include "input/segment_file_reader.h"
 #include "program_fixture.h"
 #include "sanitized_build.h"
+#include "tests/reference/segment_file_reader_plain.h"
 
 namespace meridot {
 namespace {
