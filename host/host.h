@@ -135,6 +135,8 @@ class Host {
 
   // Open an existing file for writing without changing it: not cut, not re-created; it keeps
   // its attributes, links and owner. An absent file: kFileNotFound. A directory: kAccessDenied.
+  // A device or a named pipe is opened as it is; a pipe that nobody reads is refused at once
+  // (a critical failure, kUnknownUnit) rather than waited on.
   virtual HostOpen openForWriting(std::string_view name) = 0;
 
   // Create a new empty file with ordinary attributes and close it again. Fails with
@@ -148,7 +150,8 @@ class Host {
   // the disk is full: the bytes counted were taken and stay in the file.
   virtual HostTransfer write(HostHandle handle, std::span<const char> bytes) = 0;
 
-  // Cut the file at its current position (the zero-length write).
+  // Cut the file at its current position (the zero-length write). A device or a pipe has no
+  // length: nothing is cut, and the call succeeds.
   virtual HostStatus truncate(HostHandle handle) = 0;
 
   // Close the handle. On failure the handle is released all the same.

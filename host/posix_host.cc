@@ -243,7 +243,15 @@ HostStatus PosixHost::currentDirectory(std::string& path) {
 
 HostOpen PosixHost::openForReading(std::string_view name) { return openExisting(name, O_RDONLY); }
 
-HostOpen PosixHost::openForWriting(std::string_view name) { return openExisting(name, O_WRONLY); }
+// Without waiting: a named pipe that no process reads is refused (a device that is not
+// there), not waited on. Writes wait as usual.
+HostOpen PosixHost::openForWriting(std::string_view name) {
+  const HostOpen opened = openExisting(name, O_WRONLY | O_NONBLOCK);
+  if (opened.status.ok()) {
+    ::fcntl(opened.handle, F_SETFL, ::fcntl(opened.handle, F_GETFL) & ~O_NONBLOCK);
+  }
+  return opened;
+}
 
 HostStatus PosixHost::createFile(std::string_view name) {
   const std::string path(name);
@@ -284,6 +292,10 @@ HostTransfer PosixHost::write(HostHandle handle, std::span<const char> bytes) {
 }
 
 HostStatus PosixHost::truncate(HostHandle handle) {
+  // A device or a pipe has no length to cut: what is written goes to it as it is written.
+  struct stat st;
+  if (::fstat(handle, &st) != 0) return sortError(errno);
+  if (!S_ISREG(st.st_mode)) return HostStatus{};
   const off_t position = ::lseek(handle, 0, SEEK_CUR);
   if (position < 0 || ::ftruncate(handle, position) != 0) return sortError(errno);
   return HostStatus{};

@@ -8,6 +8,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <map>
@@ -117,6 +118,60 @@ TEST(RealFaults, ClosedStandardHandles) {
     r = runBinary(run);
     EXPECT_EQ(r.exitStatus, 5);
     EXPECT_EQ(r.files, (Files{{"KVN_TEMP.TXT", " 1 2 3\r\n"}}));
+  }
+}
+
+// --- Devices and pipes in place of TEMP.TXT ----------------------------------------------
+
+// Written as they are, without being cut: a link to the null device takes the plot file and
+// stays a link; a named pipe's reader gets the plot file; a pipe nobody reads is refused at
+// once (device unavailable) instead of waited on.
+TEST(RealFaults, DeviceOrPipeAsThePlotFile) {
+  const std::string input = twentyHorizontals();
+  {
+    BinaryRun run;
+    run.files = {{"KVN_TEMP.TXT", input}};
+    run.prepare = [](const fs::path& dir) { fs::create_symlink("/dev/null", dir / "TEMP.TXT"); };
+    bool stillALink = false;
+    run.cleanUp = [&](const fs::path& dir) { stillALink = fs::is_symlink(dir / "TEMP.TXT"); };
+    const BinaryResult r = runBinary(run);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(r.files, (Files{{"KVN_TEMP.TXT", input}}));
+    EXPECT_TRUE(stillALink);
+  }
+  {
+    BinaryRun run;
+    run.files = {{"KVN_TEMP.TXT", input}};
+    int reader = -1;
+    run.prepare = [&](const fs::path& dir) {
+      ASSERT_EQ(::mkfifo((dir / "TEMP.TXT").c_str(), 0600), 0);
+      reader = ::open((dir / "TEMP.TXT").c_str(), O_RDONLY | O_NONBLOCK);
+    };
+    std::string got;  // the pipe holds it all: the plot file is smaller than its buffer
+    run.cleanUp = [&](const fs::path&) {
+      char buffer[4096];
+      ssize_t n;
+      while ((n = ::read(reader, buffer, sizeof buffer)) > 0) got.append(buffer, n);
+      ::close(reader);
+    };
+    const BinaryResult r = runBinary(run);
+    ASSERT_GE(reader, 0);
+    EXPECT_EQ(r.exitStatus, 0);
+    EXPECT_EQ(r.output, "");
+    EXPECT_EQ(got, plotOfTwentyHorizontals());
+  }
+  {
+    BinaryRun run;
+    run.files = {{"KVN_TEMP.TXT", input}};
+    run.prepare = [](const fs::path& dir) {
+      ASSERT_EQ(::mkfifo((dir / "TEMP.TXT").c_str(), 0600), 0);
+    };
+    run.timeout = std::chrono::milliseconds(3000);
+    const BinaryResult r = runBinary(run);
+    EXPECT_FALSE(r.timedOut);
+    EXPECT_EQ(r.exitStatus, 68);
+    EXPECT_EQ(r.output, report(68, "デバイスが準備されていません", "0410:0004"));
   }
 }
 
