@@ -27,12 +27,15 @@ void FakeHost::terminate(int exitStatus) {
 
 std::string FakeHost::resolve(std::string_view name) const {
   const std::string exact(name);
-  if (files.contains(exact) || directories.contains(exact)) return exact;
+  if (files.contains(exact) || directories.contains(exact) || links.contains(exact)) return exact;
   // std::map and std::set iterate in byte order: the first match is the one taken.
   for (const auto& [entry, content] : files) {
     if (sameIgnoringAsciiCase(entry, name)) return entry;
   }
   for (const auto& entry : directories) {
+    if (sameIgnoringAsciiCase(entry, name)) return entry;
+  }
+  for (const auto& [entry, file] : links) {
     if (sameIgnoringAsciiCase(entry, name)) return entry;
   }
   return exact;
@@ -46,9 +49,15 @@ HostStatus FakeHost::currentDirectory(std::string& path) {
 
 HostOpen FakeHost::open(std::string_view name, bool writing) {
   if (refuseNextOpen) return HostOpen{take(refuseNextOpen), -1};
-  const std::string entry = resolve(name);
+  std::string entry = resolve(name);
+  if (const auto link = links.find(entry); link != links.end()) entry = link->second;
   if (directories.contains(entry)) return HostOpen{HostStatus{HostFailure::kAccessDenied}, -1};
   if (!files.contains(entry)) return HostOpen{HostStatus{HostFailure::kFileNotFound}, -1};
+  // The file read is never the one written: opening it for writing is refused.
+  if (writing && filesRead_.contains(entry)) {
+    return HostOpen{HostStatus{HostFailure::kAccessDenied}, -1};
+  }
+  if (!writing) filesRead_.insert(entry);
   const HostHandle handle = nextHandle_++;
   handles_[handle] = Handle{entry, 0, writing};
   return HostOpen{HostStatus{}, handle};
@@ -59,7 +68,13 @@ HostOpen FakeHost::openForWriting(std::string_view name) { return open(name, tru
 
 HostStatus FakeHost::createFile(std::string_view name) {
   if (refuseNextCreate) return take(refuseNextCreate);
-  files.emplace(std::string(name), std::string());
+  if (createdMeanwhile)
+    files.emplace(std::string(name), *std::exchange(createdMeanwhile, std::nullopt));
+  const std::string entry = resolve(name);
+  if (files.contains(entry) || directories.contains(entry)) {
+    return HostStatus{HostFailure::kFileExists};
+  }
+  files.emplace(entry, std::string());
   return HostStatus{};
 }
 

@@ -32,6 +32,9 @@ class FakeHost final : public Host {
 
   std::map<std::string, std::string> files;  // name -> content
   std::set<std::string> directories;         // names that are directories
+  // Names that are other names of a file in `files` (a hard or a symbolic link): name ->
+  // the file's name. Opening one opens that file.
+  std::map<std::string, std::string> links;
   std::string workingDirectory = "/work";
 
   // Failure switches. Each applies once, to the next call of that service, unless noted.
@@ -44,6 +47,9 @@ class FakeHost final : public Host {
   bool currentDirectoryUnavailable = false;  // every call
   // The disk takes this many more bytes in all, then every write falls short (disk full).
   std::optional<std::size_t> diskRoom;
+  // Another process creates the file named in the next createFile, with this content, just
+  // before that call makes it: the call finds it there (kFileExists).
+  std::optional<std::string> createdMeanwhile;
 
   // --- What the fake saw ---------------------------------------------------------------
   std::string console;              // bytes written to the standard output
@@ -100,6 +106,7 @@ class FakeHost final : public Host {
   HostOpen open(std::string_view name, bool writing);
 
   std::map<HostHandle, Handle> handles_;
+  std::set<std::string> filesRead_;  // files opened for reading during the run
   HostHandle nextHandle_ = 5;
 };
 

@@ -32,6 +32,7 @@ enum class HostFailure : std::uint8_t {
   kSharingViolation,  // access denied: another process holds the file (extended error info)
   kLockViolation,     // access denied: a region of the file is locked by another process
   kDirectoryFull,     // the directory has no room for a new entry
+  kFileExists,        // creating: an entry of that name is there already (made meanwhile)
   kTooManyOpenFiles,  // no free file handle
   kCritical,          // a critical disk failure; HostStatus::criticalCode tells which
   kOther,             // any other refusal (invalid access, invalid handle, ...)
@@ -136,11 +137,16 @@ class Host {
   // Open an existing file for writing without changing it: not cut, not re-created; it keeps
   // its attributes, links and owner. An absent file: kFileNotFound. A directory: kAccessDenied.
   // A device or a named pipe is opened as it is; a pipe that nobody reads is refused at once
-  // (a critical failure, kUnknownUnit) rather than waited on.
+  // (a critical failure, kUnknownUnit) rather than waited on. A symbolic link is followed only
+  // when it belongs to the user running the program; another's: kAccessDenied. A file that was
+  // opened for reading during the run, under whatever name (the same device and file, through
+  // a hard or symbolic link): kAccessDenied, so the input is never overwritten.
   virtual HostOpen openForWriting(std::string_view name) = 0;
 
   // Create a new empty file with ordinary attributes and close it again. Fails with
   // kDirectoryFull when the directory has no room, kAccessDenied when creating is refused.
+  // The name's entry may be a symbolic link to nothing: the user's own is followed and its
+  // target created; another's: kAccessDenied.
   virtual HostStatus createFile(std::string_view name) = 0;
 
   // Read up to buffer.size() bytes at the current position. count 0: the physical end.

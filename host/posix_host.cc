@@ -50,6 +50,8 @@ HostStatus sortError(int err) {
     case ENOSPC:
     case EDQUOT:
       return fail(HostFailure::kDirectoryFull);
+    case EEXIST:
+      return fail(HostFailure::kFileExists);
     case EROFS:
       return fail(HostFailure::kCritical, CriticalCode::kWriteProtected);
     case ENXIO:
@@ -241,22 +243,65 @@ HostStatus PosixHost::currentDirectory(std::string& path) {
   return HostStatus{};
 }
 
-HostOpen PosixHost::openForReading(std::string_view name) { return openExisting(name, O_RDONLY); }
-
-// Without waiting: a named pipe that no process reads is refused (a device that is not
-// there), not waited on. Writes wait as usual.
-HostOpen PosixHost::openForWriting(std::string_view name) {
-  const HostOpen opened = openExisting(name, O_WRONLY | O_NONBLOCK);
-  if (opened.status.ok()) {
-    ::fcntl(opened.handle, F_SETFL, ::fcntl(opened.handle, F_GETFL) & ~O_NONBLOCK);
+HostOpen PosixHost::openForReading(std::string_view name) {
+  const HostOpen opened = openExisting(name, O_RDONLY);
+  struct stat st;
+  if (opened.status.ok() && ::fstat(opened.handle, &st) == 0) {
+    filesRead_.emplace_back(st.st_dev, st.st_ino);
   }
   return opened;
 }
 
+// A symbolic link is followed only when it is the user's own (the kernel's rule for links in
+// sticky directories): anyone who may write the directory could have made it point at a file
+// of the user's. An entry that is no link is opened without following one, so a link put in
+// its place meanwhile is refused too. Without waiting: a named pipe that no process reads is
+// refused (a device that is not there), not waited on. Writes wait as usual.
+HostOpen PosixHost::openForWriting(std::string_view name) {
+  const std::string path = resolveEntryName(name);
+  const HostOpen refused{fail(HostFailure::kAccessDenied), -1};
+  struct stat link;
+  const bool isLink = ::lstat(path.c_str(), &link) == 0 && S_ISLNK(link.st_mode);
+  if (isLink && link.st_uid != ::geteuid()) return refused;
+  const int fd =
+      ::open(path.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC | (isLink ? 0 : O_NOFOLLOW));
+  if (fd < 0) {
+    if (errno == ELOOP && !isLink) return refused;
+    return HostOpen{openFailure(errno, path), -1};
+  }
+  // Refused after all: a directory, a link changed since it was looked at, or a file that was
+  // opened for reading (the segment file under another name; a device may be both).
+  struct stat st = {};
+  struct stat again = {};
+  const bool linkKept = !isLink || (::lstat(path.c_str(), &again) == 0 &&
+                                    again.st_dev == link.st_dev && again.st_ino == link.st_ino);
+  const bool known = ::fstat(fd, &st) == 0;
+  const std::pair<std::uint64_t, std::uint64_t> identity(st.st_dev, st.st_ino);
+  const bool read = known && S_ISREG(st.st_mode) &&
+                    std::find(filesRead_.begin(), filesRead_.end(), identity) != filesRead_.end();
+  if (!known || S_ISDIR(st.st_mode) || !linkKept || read) {
+    ::close(fd);
+    return refused;
+  }
+  ::fcntl(fd, F_SETFL, ::fcntl(fd, F_GETFL) & ~O_NONBLOCK);
+  return HostOpen{HostStatus{}, fd};
+}
+
+// An entry already there that is a link of the user's own to nothing is followed, and its
+// target created, as a shell's `>` would; someone else's link is refused.
 HostStatus PosixHost::createFile(std::string_view name) {
-  const std::string path(name);
-  const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-  if (fd < 0) return openFailure(errno, path);
+  const std::string path = resolveEntryName(name);
+  int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+  if (fd < 0 && errno == EEXIST) {
+    struct stat link;
+    if (::lstat(path.c_str(), &link) != 0 || !S_ISLNK(link.st_mode)) return sortError(EEXIST);
+    if (link.st_uid != ::geteuid()) return fail(HostFailure::kAccessDenied);
+    fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0666);
+    // The link is there, so a missing entry is a directory on the way to its target.
+    if (fd < 0) return errno == ENOENT ? fail(HostFailure::kPathNotFound) : sortError(errno);
+  } else if (fd < 0) {
+    return openFailure(errno, path);
+  }
   ::close(fd);
   return HostStatus{};
 }

@@ -7,6 +7,10 @@
 #ifndef MERIDOT_HOST_POSIX_HOST_H_
 #define MERIDOT_HOST_POSIX_HOST_H_
 
+#include <cstdint>
+#include <utility>
+#include <vector>
+
 #include "host/host.h"
 
 namespace meridot {
@@ -44,6 +48,8 @@ class PosixHost final : public Host {
 
  private:
   bool breakChecking_ = true;
+  // Device and file number of each file opened for reading, which openForWriting refuses.
+  std::vector<std::pair<std::uint64_t, std::uint64_t>> filesRead_;
 };
 
 // The entry a plain name stands for in its directory: the entry of exactly that name if there

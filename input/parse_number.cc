@@ -167,6 +167,23 @@ double toDouble(Extended x) {
   return std::bit_cast<double>((biased << 52) | (q & ((std::uint64_t{1} << 52) - 1)));
 }
 
+// The double of a x 10^d, for the accumulator a scaled up to 1999000000000000 hex or more: a
+// exactly as an extended value, times the table entry for each bit of |d| from the lowest up,
+// each product rounded to 64 bits, and the result rounded once to 53 bits. A decimal exponent
+// beyond the limit is an overflow above it and 0 below it. REQUIRES: a > 0.
+double scaledToDouble(std::uint64_t a, int d) {
+  if (d > kDecimalExponentLimit) fatalStop(error::kOverflow, kExponentTooLarge);
+  if (d < -kDecimalExponentLimit) return 0.0;
+  const int shift = std::countl_zero(a);
+  Extended value{a << shift, 64 - shift};
+  const int magnitude = std::abs(d);
+  for (int k = 0; k < kPowerOfTenSteps; ++k) {
+    if ((magnitude >> k & 1) == 0) continue;
+    value = multiply(value, d > 0 ? kPowersOfTen[k] : kNegativePowersOfTen[k]);
+  }
+  return toDouble(value);
+}
+
 // The magnitude of the decimal number with accumulator A, its last digit's power X and the
 // explicit exponent E.
 double convertDecimal(std::uint64_t a, int x, int explicitExponent) {
@@ -175,20 +192,7 @@ double convertDecimal(std::uint64_t a, int x, int explicitExponent) {
     a *= 10;
     --x;
   }
-  Extended value{a, 64};
-  while ((value.m >> 63) == 0) {
-    value.m <<= 1;
-    --value.e;
-  }
-  const int d = explicitExponent + x;
-  if (d > kDecimalExponentLimit) fatalStop(error::kOverflow, kExponentTooLarge);
-  if (d < -kDecimalExponentLimit) return 0.0;
-  const int magnitude = std::abs(d);
-  for (int k = 0; k < kPowerOfTenSteps; ++k) {
-    if ((magnitude >> k & 1) == 0) continue;
-    value = multiply(value, d > 0 ? kPowersOfTen[k] : kNegativePowersOfTen[k]);
-  }
-  return toDouble(value);
+  return scaledToDouble(a, explicitExponent + x);
 }
 
 // A type suffix's range test for an integer value; "#" and "!" and any other end pass.
@@ -472,7 +476,8 @@ int significantDigits(std::uint64_t a) {
   return n;
 }
 
-// convertDecimal for a plain field, with the scaling loops replaced by their outcome.
+// convertDecimal for a plain field, with its loop that scales the accumulator up replaced by
+// its outcome.
 double convertPlain(const PlainDecimal& p) {
   if (p.a == 0) return 0.0;
   double magnitude;
@@ -485,17 +490,7 @@ double convertPlain(const PlainDecimal& p) {
       scaled *= 10;
       ++k;
     }
-    const int shift = std::countl_zero(scaled);
-    Extended value{scaled << shift, 64 - shift};
-    const int d = p.explicitExponent + p.x - k;
-    if (d > kDecimalExponentLimit) fatalStop(error::kOverflow, kExponentTooLarge);
-    if (d < -kDecimalExponentLimit) return 0.0;
-    const int m = std::abs(d);
-    for (int j = 0; j < kPowerOfTenSteps; ++j) {
-      if ((m >> j & 1) == 0) continue;
-      value = multiply(value, d > 0 ? kPowersOfTen[j] : kNegativePowersOfTen[j]);
-    }
-    magnitude = toDouble(value);
+    magnitude = scaledToDouble(scaled, p.explicitExponent + p.x - k);
   }
   return (p.negative && magnitude != 0.0) ? -magnitude : magnitude;
 }

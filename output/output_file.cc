@@ -71,8 +71,10 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
 
   HostOpen opened = host.openForWriting(hostName);
   if (opened.status.failure == HostFailure::kFileNotFound) {
+    // Another process may have made the file between the two calls (two runs started
+    // together): it is there to be opened all the same.
     const HostStatus created = host.createFile(hostName);
-    if (!created.ok()) {
+    if (!created.ok() && created.failure != HostFailure::kFileExists) {
       switch (created.failure) {
         case HostFailure::kPathNotFound:
           fatalStop(error::kPathNotFound, kCreateRefused);

@@ -126,6 +126,7 @@ struct Row {
   std::vector<Report> reports{};                     // the first one's number is the exit status
   std::optional<std::string> plotAfter{};            // nullopt: TEMP.TXT as it was before
   bool reset = false;                                // the disk was reset (a write-protected disk)
+  std::string inputName = "KVN_TEMP.TXT";            // where the input is afterwards
 };
 
 std::vector<Row> rows() {
@@ -236,6 +237,21 @@ std::vector<Row> rows() {
                .reports = {{6, "0340:0002"}}});
 
   // --- Opening or creating TEMP.TXT: it is left as it was --------------------------------
+  // TEMP.TXT is the segment file under another name: refused, the input kept.
+  r.push_back({.what = "plot file: a link to the segment file",
+               .atStart = [](FakeHost& h) { h.links["TEMP.TXT"] = "KVN_TEMP.TXT"; },
+               .plotBefore = std::nullopt,
+               .reports = {{75, "0410:0004"}}});
+  r.push_back({.what = "plot file: temp.txt, a link to kvn_temp.txt",
+               .atStart =
+                   [](FakeHost& h) {
+                     h.files["kvn_temp.txt"] = std::exchange(h.files["KVN_TEMP.TXT"], {});
+                     h.files.erase("KVN_TEMP.TXT");
+                     h.links["temp.txt"] = "kvn_temp.txt";
+                   },
+               .plotBefore = std::nullopt,
+               .reports = {{75, "0410:0004"}},
+               .inputName = "kvn_temp.txt"});
   r.push_back({.what = "plot file: path not found",
                .atPlotFile = onOpen(refusal(HostFailure::kPathNotFound)),
                .reports = {{76, "0410:0004"}},
@@ -344,7 +360,7 @@ TEST(FailureMatrix, EveryFailureEndsWithItsReportStatusAndPlotFile) {
               row.plotAfter.has_value() ? row.plotAfter : row.plotBefore)
         << "TEMP.TXT afterwards";
     if (!row.noInput) {
-      EXPECT_EQ(host.fake.files.at("KVN_TEMP.TXT"), row.input);
+      EXPECT_EQ(host.fake.files.at(row.inputName), row.input);
     }
     EXPECT_EQ(host.fake.openHandles(), 0);
     EXPECT_EQ(std::count(host.fake.events.begin(), host.fake.events.end(), "reset"),
