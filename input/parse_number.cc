@@ -289,23 +289,22 @@ double parseRadix(const std::string& s, std::size_t pos, unsigned radix) {
     negative = s[pos] == '-';
     ++pos;
   }
+  // The digits' value; from 2^32 on no more digits are taken in, and it stays above both
+  // suffix limits.
+  constexpr std::uint64_t kTwoTo32 = std::uint64_t{1} << 32;
   std::uint64_t v = 0;
-  bool digits = false;
-  bool tooLarge = false;
   for (; pos < s.size(); ++pos) {
     const int digit = hexDigitValue(s[pos]);
     if (digit < 0 || static_cast<unsigned>(digit) >= radix) break;
-    digits = true;
-    if (tooLarge) continue;
-    v = v * radix + static_cast<unsigned>(digit);
-    if (v >= (std::uint64_t{1} << 32)) tooLarge = true;
+    if (v < kTwoTo32) v = v * radix + static_cast<unsigned>(digit);
   }
-  if (!digits || tooLarge) v = 0;
 
+  // The suffix is tested on the digits' value, before a value of 2^32 or more gives 0.
   const char suffix = pos < s.size() ? s[pos] : '\0';
   if ((suffix == '%' && v > 0xFFFF) || (suffix == '&' && v >= (std::uint64_t{1} << 31))) {
     fatalStop(error::kTypeMismatch, kAmpersandSuffix);
   }
+  if (v >= kTwoTo32) v = 0;
   if (negative) return v == 0 ? 0.0 : -static_cast<double>(v);
   if (v <= 0xFFFF && suffix != '&') return static_cast<double>(static_cast<std::int16_t>(v));
   return static_cast<double>(v);

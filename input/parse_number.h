@@ -25,7 +25,8 @@ namespace meridot {
 // Ampersand forms ("&H" hex, "&O" or bare "&" octal, "&J" JIS code, "&K" ward-and-point code):
 // no blanks inside; a hex or octal value of 2^32 or more, or no digit, gives 0; up to FFFF it
 // is the signed 16-bit number of its bits unless the suffix "&" follows; "-" after the prefix
-// negates.
+// negates. The suffix is tested on the digits' value, a "-" aside, even where that gives 0:
+// "%" fails above FFFF, "&" from 2^31 on.
 //
 // Errors: 6 the value is 2^1024 or more, or its decimal exponent exceeds 400; 13 a type suffix
 // that the number does not satisfy; 2 a malformed "&J" or "&K" code.

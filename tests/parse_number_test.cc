@@ -12,6 +12,7 @@
 #include <optional>
 #include <random>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "exact_extended.h"
@@ -122,11 +123,15 @@ struct ErrorCase {
   int error;
 };
 
+// Each text stops parseNumber and the full conversion alike with its error.
 void expectErrors(const std::vector<ErrorCase>& cases) {
   for (const ErrorCase& c : cases) {
-    testing::FakeRun run;
-    const auto status = run.exitStatusOf([&] { parseNumber(c.text); });
-    EXPECT_EQ(status, c.error) << "\"" << c.text << "\"";
+    for (double (*parse)(std::string_view) : {parseNumber, parseNumberFull}) {
+      testing::FakeRun run;
+      const auto status = run.exitStatusOf([&] { parse(c.text); });
+      EXPECT_EQ(status, c.error) << "\"" << c.text << "\""
+                                 << (parse == parseNumber ? "" : " (full conversion)");
+    }
   }
 }
 
@@ -253,6 +258,9 @@ TEST(ParseNumber, AmpersandForms) {
       {"&O177777", bitsOf(-1)},
       {"&O37777777777", bitsOf(4294967295.0)},
       {"&O40000000000", 0},
+      {"&H100000000#", 0},  // "#" and "!" test nothing, not even a value of 2^32 or more
+      {"&O40000000000!", 0},
+      {"&H-FFFF%", bitsOf(-65535)},  // the suffix tests the digits' value, the "-" aside
       {"& 17", 0},
       {"&J2422%", bitsOf(539)},
       {"&J2121", bitsOf(256)},
@@ -265,6 +273,18 @@ TEST(ParseNumber, AmpersandForms) {
       {"&H10000%", 13},
       {"&H80000000&", 13},
       {"&O200000%", 13},
+      // A value of 2^32 or more gives 0, but the suffix is tested on the digits' value.
+      {" &H100000000%", 13},
+      {" &H100000000&", 13},
+      {" &O40000000000%", 13},
+      {" &O40000000000&", 13},
+      {" &h100000000%", 13},
+      {" &h100000000&", 13},
+      {" &o40000000000%", 13},
+      {" &o40000000000&", 13},
+      {" &40000000000%", 13},
+      {" &HFFFFFFFFFFFFFFFFFFFF&", 13},  // far past 64 bits
+      {" &H-100000000%", 13},
       {"&J2021", 2},
       {"&J247F", 2},
       {"&J24 22", 2},
