@@ -1,25 +1,20 @@
-// meridot-svg: draws what meridot does to the KVN_TEMP.TXT of the current directory, as an SVG
-// picture on the standard output. It reads and cuts exactly as meridot does and writes no file.
-#include "driver/start_up.h"
+// meridot-svg: draws what meridot does to a segment file (KVN_TEMP.TXT of the current
+// directory unless a path is given) as an SVG picture, or exports every piece as WKT, GeoJSON
+// or CSV; on the standard output, or into the file given to -o. It reads and cuts exactly as
+// meridot does and writes no plot file. A failure: one line on the standard error, nothing on
+// the standard output, meridot's error number as the exit status.
+#include "driver/companion.h"
 #include "driver/usage.h"
 #include "frame/program.h"
-#include "geometry/split_pass.h"
 #include "host/posix_host.h"
-#include "input/segment_file_reader.h"
-#include "output/svg_picture.h"
 
 int main(int argc, char** argv) {
   meridot::PosixHost host;
   meridot::answerCommandLine(host, meridot::Tool::kMeridotSvg,
                              meridot::commandLineRequest(argc, argv));
+  const meridot::CompanionCommandLine commandLine = meridot::companionCommandLine(argc, argv);
+  if (!commandLine.options) meridot::refuseCommandLine(host, commandLine.mistake);
   meridot::Program program(host);
   meridot::ActiveProgram active(program);
-  // A failure ends the run through the fatal stop, as in meridot: its report takes the place
-  // of the picture and the exit status is the error number. The picture is written only once
-  // it is complete.
-  meridot::readSegmentFile(program);
-  const meridot::SegmentTable asRead = program.table;
-  meridot::splitAll(program.table, program.work);
-  host.consoleOutput(meridot::svgPicture(asRead, program.table));
-  meridot::normalEnd();
+  meridot::runCompanion(program, *commandLine.options);
 }

@@ -2,6 +2,7 @@
 #include "frame/fatal_stop.h"
 
 #include "driver/close_files.h"
+#include "driver/error_line.h"
 #include "driver/error_report.h"
 #include "driver/start_up.h"
 #include "frame/program.h"
@@ -44,11 +45,17 @@ void fatalStop(ErrorNumber n, CodeLocation where) {
   stop.stopping = true;
   stop.stopError = n;
   if (stop.firstError == 0) stop.firstError = n;
-  host.consoleOutput(errorReport(n, where));
+  if (stop.errorLine) {
+    host.errorOutput(errorLine(*stop.errorLine, n, where));
+  } else {
+    host.consoleOutput(errorReport(n, where));
+  }
   if (nested) throw NestedStop{};
 
   closeAllFilesInStop(program.files);
-  if (stop.stopError != 0 && stop.inputIsConsole && stop.outputIsConsole) waitForKey(host);
+  if (!stop.errorLine && stop.stopError != 0 && stop.inputIsConsole && stop.outputIsConsole) {
+    waitForKey(host);
+  }
   restoreSettings(program);
   endProcess(host, stop.firstError);
 }

@@ -11,7 +11,8 @@
 
 namespace meridot {
 
-// Ends the run of the active program after a failure: writes the error report, closes every
+// Ends the run of the active program after a failure: writes the error report (a companion
+// program's error line instead, when its stop state asks for one), closes every
 // open file (a failure while closing writes a second report and closing goes on), waits for a
 // key when input and output are both the console, puts the settings back and exits with the
 // error number of the stop's first error.

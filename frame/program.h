@@ -3,6 +3,9 @@
 #ifndef MERIDOT_FRAME_PROGRAM_H_
 #define MERIDOT_FRAME_PROGRAM_H_
 
+#include <optional>
+#include <string>
+
 #include "frame/error_number.h"
 #include "frame/open_file_table.h"
 #include "frame/segment_table.h"
@@ -10,6 +13,14 @@
 #include "host/host.h"
 
 namespace meridot {
+
+// How a companion program (meridot-svg) reports a failure: one line in English on the
+// standard error, "<program>: error <n>: <what>", naming the file the failing call concerned.
+struct ErrorLineReport {
+  std::string program;     // the program's name at the start of the line
+  std::string inputName;   // the segment file as the program names it
+  std::string outputName;  // the file the program writes its result to
+};
 
 // What the stop needs to know, fixed at start-up or set by the stop itself.
 struct StopState {
@@ -20,6 +31,10 @@ struct StopState {
   bool outputIsConsole = false;
   bool savedBreakSetting = false;
   bool settingsChanged = false;  // start-up changed the break setting and critical handling
+  // The report's form, chosen once before the run: empty, meridot's report on the standard
+  // output (Shift-JIS); set by a companion program, its error line on the standard error and
+  // no key prompt.
+  std::optional<ErrorLineReport> errorLine;
 };
 
 struct Program {

@@ -20,6 +20,11 @@ void FakeHost::consoleOutput(std::string_view bytes) {
   events.push_back("output");
 }
 
+void FakeHost::errorOutput(std::string_view bytes) {
+  errors.append(bytes);
+  events.push_back("error output");
+}
+
 void FakeHost::terminate(int exitStatus) {
   events.push_back("exit " + std::to_string(exitStatus));
   throw HostExit{exitStatus};

@@ -52,8 +52,10 @@ class FakeHost final : public Host {
   std::optional<std::string> createdMeanwhile;
 
   // --- What the fake saw ---------------------------------------------------------------
-  std::string console;              // bytes written to the standard output
-  std::vector<std::string> events;  // "output", "pause", "flush", "key", "reset", "exit N"
+  std::string console;  // bytes written to the standard output
+  std::string errors;   // bytes written to the standard error
+  // "output", "error output", "pause", "flush", "key", "reset", "exit N"
+  std::vector<std::string> events;
   bool breakSetting = true;
   bool criticalTakenOver = false;
   // Changes of those two settings in order: "break on", "break off", "critical taken",
@@ -82,6 +84,7 @@ class FakeHost final : public Host {
   }
   void resetDisk() override { events.push_back("reset"); }
   void consoleOutput(std::string_view bytes) override;
+  void errorOutput(std::string_view bytes) override;
   void pause() override { events.push_back("pause"); }
   void flushKeyboard() override { events.push_back("flush"); }
   void readKeyWithoutEcho() override { events.push_back("key"); }

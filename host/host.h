@@ -109,6 +109,10 @@ class Host {
   // follows redirection of the standard output.
   virtual void consoleOutput(std::string_view bytes) = 0;
 
+  // Bytes to the standard error handle, for the companion programs' messages; follows
+  // redirection of the standard error. Written whole where the system takes them, else lost.
+  virtual void errorOutput(std::string_view bytes) = 0;
+
   // A short fixed pause of busy work (a fraction of a second).
   virtual void pause() = 0;
 

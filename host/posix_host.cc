@@ -206,6 +206,17 @@ void PosixHost::consoleOutput(std::string_view bytes) {
   }
 }
 
+void PosixHost::errorOutput(std::string_view bytes) {
+  while (!bytes.empty()) {
+    const ssize_t n = ::write(STDERR_FILENO, bytes.data(), bytes.size());
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      return;  // nowhere left to report to
+    }
+    bytes.remove_prefix(static_cast<std::size_t>(n));
+  }
+}
+
 void PosixHost::pause() { std::this_thread::sleep_for(std::chrono::milliseconds(200)); }
 
 void PosixHost::flushKeyboard() { ::tcflush(STDIN_FILENO, TCIFLUSH); }

@@ -256,7 +256,9 @@ void convertSegmentFields(std::string_view line, WorkSegment& a) {
 // of plain fields read otherwise is converted in one pass (convertPlainFields). The call point
 // named before the end test is the one named before readLine, and the end test before a line
 // taken ahead gives 0 and changes nothing.
-void readSegmentFile(Program& program) {
+void readSegmentFile(Program& program) { readSegmentFile(program, kSegmentFileName); }
+
+void readSegmentFile(Program& program, std::string_view name) {
   OpenFileTable& files = program.files;
   SegmentTable& table = program.table;
   WorkSegment& a = program.work.segA;
@@ -264,7 +266,7 @@ void readSegmentFile(Program& program) {
   setArithmeticCallPoint(kSegmentFileCall);
   const Single fileNumber = singleFromInteger(lowestFreeFileNumber(files));
   const std::int16_t number = handOver(fileNumber);  // the same integer at every hand-over
-  openInputFile(files, kSegmentFileName, number);
+  openInputFile(files, name, number);
   table.segmentCount = 0;
 
   std::string storage;  // one string for every line copied: its storage is kept

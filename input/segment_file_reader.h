@@ -27,6 +27,9 @@ inline constexpr char kSegmentFileName[] = "KVN_TEMP.TXT";
 // beyond the single-precision range, and for one segment past the table's capacity.
 void readSegmentFile(Program& program);
 
+// The same from the segment file `name` (meridot-svg's path argument).
+void readSegmentFile(Program& program, std::string_view name);
+
 // --- The parts of the reading that every way of reading a line shares ---------------------
 
 // The reader's own call points: the one named before every call on the segment file, where

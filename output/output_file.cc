@@ -1,5 +1,6 @@
 #include "output/output_file.h"
 
+#include <algorithm>
 #include <string>
 
 #include "frame/code_location.h"
@@ -20,6 +21,8 @@ constexpr CodeLocation kWriteLineNumber{code_segment::kOutputFile, 6};
 constexpr CodeLocation kWriteLineBlock{code_segment::kOutputFile, 7};
 constexpr CodeLocation kCloseBlock{code_segment::kOutputFile, 8};
 constexpr CodeLocation kCloseRefused{code_segment::kOutputFile, 9};
+constexpr CodeLocation kWriteTextNumber{code_segment::kOutputFile, 10};
+constexpr CodeLocation kWriteTextBlock{code_segment::kOutputFile, 11};
 
 // Closes the file at the system level and forgets it, before an error is raised.
 void forget(OpenFileTable& files, std::int16_t fileNumber, HostHandle handle) {
@@ -113,6 +116,21 @@ void writeLine(OpenFileTable& files, std::int16_t fileNumber, std::string_view t
   for (char c : text) put(c);
   put('\r');
   put('\n');
+}
+
+void writeText(OpenFileTable& files, std::int16_t fileNumber, std::string_view bytes) {
+  if (!fileNumberInRange(fileNumber) || !files.isOpen(fileNumber)) {
+    fatalStop(error::kBadFileNumber, kWriteTextNumber);
+  }
+  if (files.output(fileNumber) == nullptr) fatalStop(error::kBadFileMode, kWriteTextNumber);
+  while (!bytes.empty()) {
+    OutputFile& file = *files.output(fileNumber);
+    if (file.fill == kBlockSize) writeBlock(files, fileNumber, false, kWriteTextBlock);
+    const std::size_t n = std::min(bytes.size(), static_cast<std::size_t>(kBlockSize - file.fill));
+    std::copy_n(bytes.data(), n, file.buffer.data() + file.fill);
+    file.fill = static_cast<std::uint16_t>(file.fill + n);
+    bytes.remove_prefix(n);
+  }
 }
 
 void closeOutputFile(OpenFileTable& files, std::int16_t fileNumber) {

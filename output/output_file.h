@@ -27,6 +27,10 @@ void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fi
 // keeps what the disk took), 70 or 75 a refused write.
 void writeLine(OpenFileTable& files, std::int16_t fileNumber, std::string_view text);
 
+// Appends the bytes as they are, no line end added: a companion program's document. Errors
+// as writeLine's.
+void writeText(OpenFileTable& files, std::int16_t fileNumber, std::string_view bytes);
+
 // Writes out the buffer (cutting the file to length 0 first if no block was written yet, so a
 // file opened and closed at once ends up empty), closes the file and frees its number.
 // Nothing is appended. A number with no output file open: nothing. Errors: the block write's
