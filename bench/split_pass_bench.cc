@@ -29,6 +29,7 @@
 #include "host/posix_host.h"
 #include "input/segment_file_reader.h"
 #include "output/plot_file_writer.h"
+#include "tests/reference/split_pass_plain.h"
 #include "tests/support/segment_families.h"
 
 namespace meridot::bench {

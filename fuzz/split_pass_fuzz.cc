@@ -5,8 +5,11 @@
 // the segments ending there make a star whose centre becomes a hub. The segments follow
 // from byte 12, 16 bytes each (x1, y1, x2, y2 as bit patterns). Copies give the pass tables
 // large enough to search its index. Patterns with exponent field 255 (never in a table the
-// reader or the arithmetic makes) are turned into +0. Aborts when the two passes leave
-// different tables, work values or call points, or stop differently.
+// reader or the arithmetic makes, and which the fast pass does not take) are turned into +0.
+// Aborts when the two passes leave different tables (count and every bit), or stop
+// differently: another exit status or other report bytes, which name the error number and
+// the call point. The work values and the call point after a pass that ends are not compared:
+// nothing after the pass reads them.
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -20,6 +23,7 @@
 #include "frame/program.h"
 #include "geometry/split_pass.h"
 #include "host/fake_host.h"
+#include "tests/reference/split_pass_plain.h"
 
 namespace {
 
@@ -28,7 +32,7 @@ using namespace meridot;
 struct Outcome {
   std::optional<int> status;
   std::string console;
-  std::vector<std::uint32_t> state;
+  std::vector<std::uint32_t> table;  // the count, then the bits of every coordinate
   bool operator==(const Outcome&) const = default;
 };
 
@@ -105,21 +109,12 @@ Outcome run(void (*pass)(SegmentTable&, WorkValues&), const std::vector<std::uin
     o.status = exit.status;
   }
   o.console = host.console;
-  o.state.push_back(static_cast<std::uint32_t>(table.segmentCount));
+  o.table.push_back(static_cast<std::uint32_t>(table.segmentCount));
   for (int k = 1; k <= table.segmentCount; ++k) {
     for (const Single v : {table.x1[k], table.y1[k], table.x2[k], table.y2[k]}) {
-      o.state.push_back(v.bits());
+      o.table.push_back(v.bits());
     }
   }
-  const WorkValues& w = program.work;
-  for (const Single v : {w.segA.x1, w.segA.y1, w.segA.x2, w.segA.y2, w.segB.x1, w.segB.y1,
-                         w.segB.x2, w.segB.y2, w.crossPoint.xi, w.crossPoint.yi}) {
-    o.state.push_back(v.bits());
-  }
-  o.state.push_back(static_cast<std::uint32_t>(w.meetFlag));
-  o.state.push_back(static_cast<std::uint32_t>(w.pairClass));
-  const CodeLocation p = arithmeticCallPoint();
-  o.state.push_back(static_cast<std::uint32_t>(p.segment) << 16 | p.offset);
   return o;
 }
 
@@ -128,7 +123,7 @@ Outcome run(void (*pass)(SegmentTable&, WorkValues&), const std::vector<std::uin
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
   const std::vector<std::uint32_t> words = tableWords(data, size);
   const Outcome fast = run(splitAll, words);
-  if (fast.state[0] > static_cast<std::uint32_t>(kGrowthLimit)) return 0;
+  if (fast.table[0] > static_cast<std::uint32_t>(kGrowthLimit)) return 0;
   const Outcome plain = run(splitAllPlain, words);
   if (!(fast == plain)) std::abort();
   return 0;

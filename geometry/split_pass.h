@@ -9,25 +9,32 @@
 
 namespace meridot {
 
-// The pass over every pair of the table, the reference for splitAll:
-// for i = 1, 2, ... and j = i + 1, ..., each pair loaded afresh from the table (segA = i,
-// segB = j) and classified: kEndsOnA cuts i, kEndsOnB cuts j, kCrossing cuts i then j at the
-// same crossPoint. The loop ends are equality tests against the current segmentCount, so the
-// pieces appended during the pass take part in it: the inner loop runs until j equals the
-// count, the outer until i equals the count minus 1. With fewer than two segments the pass
-// does nothing. Appending past the table's capacity is error 6; arithmetic errors stop the
-// run in the middle of the pass.
-void splitAllPlain(SegmentTable& table, WorkValues& work);
-
-// The driver's split pass: the same cuts, pieces, failures and final work values as
-// splitAllPlain, for every table, but it passes over the pairs whose coordinate extents do
-// not meet. Those the crossing test rejects before it computes anything, so they change
-// nothing and cannot fail. The pairs it does classify are those of splitAllPlain whose
-// extents meet at the moment the plain pass reaches them (and a few more whose extents turn
-// out apart), in the same order, each with the table in the same state.
+// The driver's split pass. Its outcome is that of the pass over every pair: for i = 1, 2, ...
+// and j = i + 1, ..., examinePair(i, j). The loop ends are equality tests against the current
+// segmentCount, so the pieces appended during the pass take part in it: the inner loop runs
+// until j equals the count, the outer until i equals the count minus 1. With fewer than two
+// segments the pass does nothing.
+//
+// What it promises is what a later phase or the error report can see of that pass: the same
+// final segment table (the count and every coordinate bit), and for a run that stops in it,
+// the same stop, with the same error number at the same call point (an append past the
+// table's capacity, error 6 at the append's own point; an arithmetic failure, error 6 or 11
+// at the point the failing pair's classification set), so the same report and exit status.
+// It passes over the pairs that surely cut nothing and cannot fail (their extents apart, a
+// shared end point, both on one horizontal or vertical line, side values that keep them
+// apart), so after the pass the work values and the arithmetic call point are those of the
+// last pair it examined, not of the plain pass's last pair: nothing after the pass reads them.
 // Time about proportional to the number of pairs whose extents meet, plus the segments;
 // memory about 40 bytes per segment.
+// REQUIRES: no coordinate has exponent field 255 (neither the reader nor the arithmetic makes
+// one).
 void splitAll(SegmentTable& table, WorkValues& work);
+
+// The test of one pair, as the pass over every pair makes it: loads segment i into segA and j
+// into segB, classifies them (classifyPair) and makes the cuts the class asks for: kEndsOnA
+// cuts i, kEndsOnB cuts j, kCrossing cuts i then j at the same crossPoint; each cut appends
+// its piece first, error 6 when the table is full. Returns the class.
+PairClass examinePair(SegmentTable& table, WorkValues& work, std::int16_t i, std::int16_t j);
 
 // Cuts segment k at crossPoint into the new segment n = segmentCount (already raised):
 // x2[n], y2[n] = x2[k], y2[k]; x1[n], y1[n] = xi, yi; x2[k], y2[k] = xi, yi.

@@ -1,6 +1,6 @@
-// splitAll against splitAllPlain on generated tables: the same table bit for bit, the same
-// count, the same final work values and call point, and the same stop (exit status and
-// console report) wherever the plain pass stops.
+// splitAll against splitAllPlain on generated tables: the same table bit for bit and the same
+// count, and wherever the plain pass stops, the same stop: exit status, report bytes, and so
+// the error number and the call point the report names.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -18,6 +18,7 @@
 #include "geometry/split_pass.h"
 #include "program_fixture.h"
 #include "sanitized_build.h"
+#include "tests/reference/split_pass_plain.h"
 #include "tests/support/segment_families.h"
 
 namespace meridot {
@@ -29,25 +30,30 @@ using Bits = std::array<std::uint32_t, 4>;  // x1, y1, x2, y2
 
 std::uint32_t bitsOf(float f) { return Single::fromFloat(f).bits(); }
 
-// Everything a pass leaves behind that a later phase or the report can see.
+// Everything a pass leaves behind that a later phase or the report can see: the table, and
+// how the run stopped. The work values and the arithmetic call point after a pass that ends
+// are not among them (the writer reads the table alone).
 struct Outcome {
   std::optional<int> status;
   std::string console;
   int segmentCount = 0;
   std::vector<Bits> segments;  // 1 to segmentCount
-  std::array<std::uint32_t, 10> work{};
-  int meetFlag = 0;
-  int pairClass = 0;
-  CodeLocation callPoint;
 
   bool operator==(const Outcome&) const = default;
 };
 
+// The call point the report names ("at address SSSS:OOOO"), empty without a report.
+std::string reportedCallPoint(const std::string& console) {
+  const std::string mark = "at address ";
+  const std::size_t at = console.find(mark);
+  return at == std::string::npos ? "" : console.substr(at + mark.size(), 9);
+}
+
 std::string describe(const Outcome& o) {
   std::ostringstream s;
   s << "status " << (o.status ? std::to_string(*o.status) : "none") << ", console "
-    << o.console.size() << " bytes, " << o.segmentCount << " segments, class " << o.pairClass
-    << ", call point " << o.callPoint.segment << ":" << o.callPoint.offset;
+    << o.console.size() << " bytes, call point " << reportedCallPoint(o.console) << ", "
+    << o.segmentCount << " segments";
   return s.str();
 }
 
@@ -63,7 +69,6 @@ std::string firstDifference(const Outcome& a, const Outcome& b) {
       return s.str();
     }
   }
-  if (a.work != b.work) return "work values";
   return a.console != b.console ? "console" : "counts or status";
 }
 
@@ -87,13 +92,6 @@ Outcome runPass(Pass pass, const std::vector<Bits>& input) {
     o.segments.push_back(
         {table.x1[k].bits(), table.y1[k].bits(), table.x2[k].bits(), table.y2[k].bits()});
   }
-  const WorkValues& w = run.program.work;
-  o.work = {w.segA.x1.bits(),       w.segA.y1.bits(),      w.segA.x2.bits(), w.segA.y2.bits(),
-            w.segB.x1.bits(),       w.segB.y1.bits(),      w.segB.x2.bits(), w.segB.y2.bits(),
-            w.crossPoint.xi.bits(), w.crossPoint.yi.bits()};
-  o.meetFlag = w.meetFlag;
-  o.pairClass = static_cast<int>(w.pairClass);
-  o.callPoint = arithmeticCallPoint();
   return o;
 }
 
@@ -411,9 +409,9 @@ TEST(SplitPassDifferential, PairsPassedOverInAHub) {
       {"cut keeps the end in the hub",
        {segmentBits(0, 0, 10, 10), segmentBits(5, 0, 5, 10), segmentBits(7, 7, 0, 0)},
        std::nullopt},
-      // Nothing meets segment 1 but the rays: the last pair past the extent steps is
-      // segment 1 and the last ray, and sets the call point the pass ends with.
-      {"last call point from the hub", {segmentBits(0, 0, 10, 10)}, std::nullopt},
+      // Nothing meets segment 1 but the rays, all of them passed over in the hub at once: the
+      // table is left as it was.
+      {"only the hub's rays meet it", {segmentBits(0, 0, 10, 10)}, std::nullopt},
   };
   for (const auto& c : cases) {
     std::vector<Bits> table = c.first;

@@ -120,6 +120,69 @@ TEST(SplitAll, ArithmeticFailuresEndTheRun) {
   }
 }
 
+// One pair, as the pass examines it: the class it returns, the cuts it makes, in which
+// order the pieces are appended, and the call point of each append when the table is full.
+TEST(ExaminePair, CutsWhatItsClassAsksFor) {
+  const struct {
+    const char* name;
+    std::vector<Seg> pair;  // segments 1 and 2, examined as (1, 2)
+    PairClass pairClass;
+    std::vector<Seg> after;
+  } cases[] = {
+      {"crossing: 1, then 2",
+       {{0, 0, 2, 2}, {0, 2, 2, 0}},
+       PairClass::kCrossing,
+       {{0, 0, 1, 1}, {0, 2, 1, 1}, {1, 1, 2, 2}, {1, 1, 2, 0}}},
+      {"2 ends on 1: 1 is cut",
+       {{0, 0, 4, 0}, {2, 0, 2, 3}},
+       PairClass::kEndsOnA,
+       {{0, 0, 2, 0}, {2, 0, 2, 3}, {2, 0, 4, 0}}},
+      {"1 ends on 2: 2 is cut",
+       {{2, 0, 2, 3}, {0, 0, 4, 0}},
+       PairClass::kEndsOnB,
+       {{2, 0, 2, 3}, {0, 0, 2, 0}, {2, 0, 4, 0}}},
+      {"shared end point", {{0, 0, 1, 1}, {1, 1, 2, 0}}, PairClass::kSharedEnd, {}},
+      {"apart", {{0, 0, 1, 0}, {5, 5, 6, 6}}, PairClass::kApart, {}},
+  };
+  for (const auto& c : cases) {
+    testing::FakeRun run;
+    fillTable(run.program.table, c.pair);
+    PairClass got = PairClass::kApart;
+    ASSERT_EQ(
+        run.exitStatusOf([&] { got = examinePair(run.program.table, run.program.work, 1, 2); }),
+        std::nullopt)
+        << c.name;
+    EXPECT_EQ(got, c.pairClass) << c.name;
+    EXPECT_EQ(run.program.work.pairClass, c.pairClass) << c.name;
+    EXPECT_EQ(tableContents(run.program.table), c.after.empty() ? c.pair : c.after) << c.name;
+  }
+}
+
+TEST(ExaminePair, AnAppendPastTheCapacityStopsAtItsOwnCallPoint) {
+  const struct {
+    const char* name;
+    std::vector<Seg> pair;
+    int free;  // slots left in the table
+    const char* address;
+  } cases[] = {
+      {"2 ends on 1, table full", {{0, 0, 4, 0}, {2, 0, 2, 3}}, 0, "0340:0001"},
+      {"1 ends on 2, table full", {{2, 0, 2, 3}, {0, 0, 4, 0}}, 0, "0340:0002"},
+      {"crossing, table full", {{0, 0, 2, 2}, {0, 2, 2, 0}}, 0, "0340:0001"},
+      {"crossing, one slot left", {{0, 0, 2, 2}, {0, 2, 2, 0}}, 1, "0340:0002"},
+  };
+  for (const auto& c : cases) {
+    testing::FakeRun run;
+    SegmentTable& table = run.program.table;
+    fillTable(table, c.pair);
+    const std::vector<Seg> filler(SegmentTable::kCapacity - 2 - c.free, Seg{9, 9, 9, 9});
+    fillTable(table, filler);
+    EXPECT_EQ(run.exitStatusOf([&] { examinePair(table, run.program.work, 1, 2); }), 6) << c.name;
+    EXPECT_EQ(table.segmentCount, SegmentTable::kCapacity) << c.name;
+    EXPECT_NE(run.host.console.find(std::string("at address ") + c.address), std::string::npos)
+        << c.name << ": " << run.host.console;
+  }
+}
+
 // --- Exact noding on a small grid ----------------------------------------------------------
 //
 // Horizontals, verticals, 45-degree diagonals and points with end points on 0..16: every
