@@ -51,6 +51,15 @@ std::string_view checkFileName(std::string_view name, CodeLocation where) {
   return rest;
 }
 
+CompletedName prepareOpening(OpenFileTable& files, std::string_view name, std::int16_t fileNumber,
+                             const OpeningCallPoints& points) {
+  const std::string_view checked = checkFileName(name, points.name);
+  if (!fileNumberInRange(fileNumber) || files.isOpen(fileNumber)) {
+    fatalStop(error::kBadFileNumber, points.number);
+  }
+  return completeFileName(files.host(), checked, points.directory);
+}
+
 CompletedName completeFileName(Host& host, std::string_view checked, CodeLocation where) {
   CompletedName name;
   if (checked.front() != '/' && checked.front() != '\\') {

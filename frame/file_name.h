@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "frame/code_location.h"
+#include "frame/open_file_table.h"
 #include "host/host.h"
 
 namespace meridot {
@@ -24,6 +25,17 @@ struct CompletedName {
 
 // Completes a checked name. Error 68 when the host cannot report its current directory.
 CompletedName completeFileName(Host& host, std::string_view checked, CodeLocation where);
+
+// The call points of the checks an opening makes before it asks the host.
+struct OpeningCallPoints {
+  CodeLocation name, number, directory;
+};
+
+// What every opening of a file, for reading or for writing, does first, in this order: checks
+// the name (52 or 64 at points.name), the file number (52 at points.number when it is outside
+// 1..255 or a file is open under it) and completes the name (68 at points.directory).
+CompletedName prepareOpening(OpenFileTable& files, std::string_view name, std::int16_t fileNumber,
+                             const OpeningCallPoints& points);
 
 }  // namespace meridot
 

@@ -102,11 +102,8 @@ void giveBack(InputFile& file) { --file.next; }
 
 void openInputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
   Host& host = files.host();
-  const std::string_view checked = checkFileName(name, kOpenName);
-  if (!fileNumberInRange(fileNumber) || files.isOpen(fileNumber)) {
-    fatalStop(error::kBadFileNumber, kOpenNumber);
-  }
-  CompletedName completed = completeFileName(host, checked, kOpenDirectory);
+  CompletedName completed =
+      prepareOpening(files, name, fileNumber, {kOpenName, kOpenNumber, kOpenDirectory});
 
   const HostOpen opened = host.openForReading(completed.hostName);
   if (!opened.status.ok()) {

@@ -65,11 +65,8 @@ void writeBlock(OpenFileTable& files, std::int16_t fileNumber, bool insideClose,
 
 void openOutputFile(OpenFileTable& files, std::string_view name, std::int16_t fileNumber) {
   Host& host = files.host();
-  const std::string_view checked = checkFileName(name, kOpenName);
-  if (!fileNumberInRange(fileNumber) || files.isOpen(fileNumber)) {
-    fatalStop(error::kBadFileNumber, kOpenNumber);
-  }
-  CompletedName completed = completeFileName(host, checked, kOpenDirectory);
+  CompletedName completed =
+      prepareOpening(files, name, fileNumber, {kOpenName, kOpenNumber, kOpenDirectory});
   const std::string& hostName = completed.hostName;
 
   HostOpen opened = host.openForWriting(hostName);
