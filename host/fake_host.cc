@@ -15,9 +15,17 @@ HostStatus take(std::optional<HostStatus>& once) {
 
 }  // namespace
 
-void FakeHost::consoleOutput(std::string_view bytes) {
-  console.append(bytes);
+void FakeHost::consoleOutput(std::string_view bytes) { consoleWrite(bytes); }
+
+bool FakeHost::consoleWrite(std::string_view bytes) {
   events.push_back("output");
+  std::size_t taken = bytes.size();
+  if (consoleRoom) {
+    taken = std::min(taken, *consoleRoom);
+    *consoleRoom -= taken;
+  }
+  console.append(bytes.substr(0, taken));
+  return taken == bytes.size();
 }
 
 void FakeHost::errorOutput(std::string_view bytes) {

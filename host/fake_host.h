@@ -47,6 +47,9 @@ class FakeHost final : public Host {
   bool currentDirectoryUnavailable = false;  // every call
   // The disk takes this many more bytes in all, then every write falls short (disk full).
   std::optional<std::size_t> diskRoom;
+  // The standard output takes this many more bytes in all, then refuses the rest of every
+  // console write (a full disk, /dev/full, a closed pipe); the bytes refused are lost.
+  std::optional<std::size_t> consoleRoom;
   // Another process creates the file named in the next createFile, with this content, just
   // before that call makes it: the call finds it there (kFileExists).
   std::optional<std::string> createdMeanwhile;
@@ -84,6 +87,7 @@ class FakeHost final : public Host {
   }
   void resetDisk() override { events.push_back("reset"); }
   void consoleOutput(std::string_view bytes) override;
+  bool consoleWrite(std::string_view bytes) override;
   void errorOutput(std::string_view bytes) override;
   void pause() override { events.push_back("pause"); }
   void flushKeyboard() override { events.push_back("flush"); }

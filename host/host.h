@@ -106,8 +106,15 @@ class Host {
   virtual void resetDisk() = 0;
 
   // Direct console output of bytes to the standard output handle, without break checking;
-  // follows redirection of the standard output.
+  // follows redirection of the standard output. Bytes the standard output refuses are lost.
+  // On a terminal whose locale decodes UTF-8, PosixHost shows the program's Shift-JIS texts
+  // converted (host/console_text.h); anywhere else the bytes go out as they are.
   virtual void consoleOutput(std::string_view bytes) = 0;
+
+  // Console output as above that tells whether it got through: true only when every byte was
+  // taken. For texts whose loss the program reports by its exit status (--help, --version),
+  // where the standard output may be a full disk or a closed pipe.
+  virtual bool consoleWrite(std::string_view bytes) = 0;
 
   // Bytes to the standard error handle, for the companion programs' messages; follows
   // redirection of the standard error. Written whole where the system takes them, else lost.

@@ -17,6 +17,8 @@
 #include <thread>
 #include <vector>
 
+#include "host/console_text.h"
+
 namespace meridot {
 namespace {
 
@@ -196,14 +198,24 @@ bool PosixHost::standardInputIsConsole() { return ::isatty(STDIN_FILENO) == 1; }
 bool PosixHost::standardOutputIsConsole() { return ::isatty(STDOUT_FILENO) == 1; }
 
 void PosixHost::consoleOutput(std::string_view bytes) {
-  while (!bytes.empty()) {
-    const ssize_t n = ::write(STDOUT_FILENO, bytes.data(), bytes.size());
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      return;  // nowhere left to report to
+  consoleWrite(bytes);  // a refused byte has nowhere left to be reported to
+}
+
+bool PosixHost::consoleWrite(std::string_view bytes) {
+  // The program's Shift-JIS texts are shown converted on a terminal that decodes UTF-8.
+  const bool terminal = ::isatty(STDOUT_FILENO) == 1;
+  const std::string shown =
+      terminal ? consoleText(bytes, true, environmentCodeset()) : std::string(bytes);
+  std::string_view rest = shown;
+  while (!rest.empty()) {
+    const ssize_t n = ::write(STDOUT_FILENO, rest.data(), rest.size());
+    if (n <= 0) {
+      if (n < 0 && errno == EINTR) continue;
+      return false;
     }
-    bytes.remove_prefix(static_cast<std::size_t>(n));
+    rest.remove_prefix(static_cast<std::size_t>(n));
   }
+  return true;
 }
 
 void PosixHost::errorOutput(std::string_view bytes) {

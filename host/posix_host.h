@@ -32,6 +32,7 @@ class PosixHost final : public Host {
   void restoreCriticalErrors() override {}
   void resetDisk() override {}
   void consoleOutput(std::string_view bytes) override;
+  bool consoleWrite(std::string_view bytes) override;
   void errorOutput(std::string_view bytes) override;
   void pause() override;
   void flushKeyboard() override;

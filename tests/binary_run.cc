@@ -129,6 +129,19 @@ BinaryResult runBinary(const BinaryRun& run) {
   std::vector<char*> argv;
   for (std::string& arg : command) argv.push_back(arg.data());
   argv.push_back(nullptr);
+  // The test's own environment less its locale, then the run's variables.
+  std::vector<std::string> variables;
+  for (char** v = environ; *v != nullptr; ++v) {
+    const std::string_view variable = *v;
+    const std::string_view name = variable.substr(0, variable.find('='));
+    if (name == "LANG" || name == "LANGUAGE" || name.starts_with("LC_")) continue;
+    if (run.environment.contains(std::string(name))) continue;
+    variables.emplace_back(variable);
+  }
+  for (const auto& [name, value] : run.environment) variables.push_back(name + "=" + value);
+  std::vector<char*> envp;
+  for (std::string& variable : variables) envp.push_back(variable.data());
+  envp.push_back(nullptr);
   const std::string dirName = dir.string(), inName = inputPath.string(),
                     outName = outputPath.string();
 
@@ -182,7 +195,7 @@ BinaryResult runBinary(const BinaryRun& run) {
       ::setrlimit(RLIMIT_FSIZE, &size);
     }
     ::signal(SIGPIPE, SIG_DFL);
-    ::execv(argv[0], argv.data());
+    ::execve(argv[0], argv.data(), envp.data());
     ::_exit(127);
   }
 

@@ -98,6 +98,10 @@ struct BinaryRun {
   std::function<void(const std::filesystem::path&)> cleanUp;
   // The largest file the program may write, in bytes (RLIMIT_FSIZE).
   std::optional<std::size_t> fileSizeLimit;
+  // The program's environment is the test's own without its locale variables (LANG, LANGUAGE,
+  // LC_*), so that it runs in the C locale, plus these variables (name -> value), such as
+  // {"LANG", "C.UTF-8"}.
+  std::map<std::string, std::string> environment;
 };
 
 struct BinaryResult {

@@ -26,6 +26,7 @@ class FakeBackedHost : public Host {
   void restoreCriticalErrors() override { fake.restoreCriticalErrors(); }
   void resetDisk() override { fake.resetDisk(); }
   void consoleOutput(std::string_view bytes) override { fake.consoleOutput(bytes); }
+  bool consoleWrite(std::string_view bytes) override { return fake.consoleWrite(bytes); }
   void errorOutput(std::string_view bytes) override { fake.errorOutput(bytes); }
   void pause() override { fake.pause(); }
   void flushKeyboard() override { fake.flushKeyboard(); }

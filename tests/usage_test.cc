@@ -42,40 +42,57 @@ const std::string kMeridotHelp =
     "current directory, one per line that begins with a blank (\" x1 y1 x2 y2\"; other\n"
     "lines are passed over), cuts every segment where it crosses or touches another,\n"
     "and writes the first 20 segments of the result to the plot file TEMP.TXT in the\n"
-    "same directory, replacing it. A successful run prints nothing.\n"
+    "same directory, over what it held. A successful run prints nothing.\n"
     "\n"
     "  --help     print this text and exit\n"
     "  --version  print the version and exit\n"
     "Any other argument is ignored.\n"
     "\n"
     "Exit status: 0 after success. After a failure, meridot prints an error report\n"
-    "in Japanese (Shift-JIS) and exits with its error number, for example 53 when\n"
-    "KVN_TEMP.TXT is missing. On a UTF-8 terminal: meridot | iconv -f CP932\n"
+    "in Japanese and exits with its error number, for example 53 when KVN_TEMP.TXT\n"
+    "is missing. The report is in Shift-JIS, shown in UTF-8 on a UTF-8 terminal.\n"
     "\n"
-    "More in the manual page: man meridot\n";
+    "More in the manual page: man meridot\n"
+    "\n"
+    "Report bugs to: <meridot@example.org>\n"
+    "meridot home page: <https://example.org/meridot>\n";
 
 const std::string kMeridotSvgHelp =
-    "Usage: meridot-svg [--help | --version] > picture.svg\n"
+    "Usage: meridot-svg [OPTION]... [PATH]\n"
     "\n"
-    "Draws what meridot does to KVN_TEMP.TXT in the current directory. Reads the\n"
-    "segments as meridot reads them, cuts them as meridot cuts them, and writes an\n"
-    "SVG picture to the standard output: the segments as read, every piece after\n"
-    "cutting (the 20 that reach TEMP.TXT coloured by their cycle number) and the cut\n"
-    "points. It writes no file.\n"
+    "Draws what meridot does to a segment file. Reads PATH (KVN_TEMP.TXT in the\n"
+    "current directory when no PATH is given) as meridot reads it, cuts the segments\n"
+    "as meridot cuts them, and writes an SVG picture: the segments as read, every\n"
+    "piece after cutting (the 20 that reach TEMP.TXT coloured by their cycle number)\n"
+    "and the cut points; or exports every piece as WKT, GeoJSON or CSV. It writes no\n"
+    "plot file.\n"
     "\n"
-    "  --help     print this text and exit\n"
-    "  --version  print the version and exit\n"
-    "Any other argument is ignored.\n"
+    "  --format=FORMAT  svg (the default), wkt, geojson or csv\n"
+    "  -o FILE          write to FILE instead of the standard output\n"
+    "  --help           print this text and exit\n"
+    "  --version        print the version and exit\n"
     "\n"
-    "Exit status: 0 after success. After a failure, meridot's error report\n"
-    "(Shift-JIS) takes the place of the picture and the exit status is its error\n"
-    "number.\n"
+    "Exit status: 0 after success, 1 for a wrong command line. After a failure,\n"
+    "meridot-svg prints one line on the standard error, nothing on the standard\n"
+    "output, and exits with meridot's error number, for example 53 when the segment\n"
+    "file is missing.\n"
     "\n"
-    "More in the manual page: man meridot\n";
+    "More in the manual page: man meridot-svg\n"
+    "\n"
+    "Report bugs to: <meridot@example.org>\n"
+    "meridot home page: <https://example.org/meridot>\n";
 
-// What --version prints: the program's name and the build's version.
-const std::string kMeridotVersion = std::string("meridot ") + MERIDOT_VERSION + "\n";
-const std::string kMeridotSvgVersion = std::string("meridot-svg ") + MERIDOT_VERSION + "\n";
+// What --version prints: the program's name and the build's version, then the copyright,
+// the licence and the warranty.
+const std::string kVersionNotice =
+    "Copyright (C) 2026 the meridot authors\n"
+    "License MIT: <https://opensource.org/licenses/MIT>\n"
+    "This is free software: you are free to change and redistribute it.\n"
+    "There is NO WARRANTY, to the extent permitted by law.\n";
+const std::string kMeridotVersion =
+    std::string("meridot ") + MERIDOT_VERSION + "\n" + kVersionNotice;
+const std::string kMeridotSvgVersion =
+    std::string("meridot-svg ") + MERIDOT_VERSION + "\n" + kVersionNotice;
 
 struct AnswerCase {
   std::vector<std::string> command;
@@ -151,6 +168,38 @@ TEST(CommandLine, AnswerGoesThroughTheHost) {
         run.exitStatusOf([&] { answerCommandLine(run.host, tool, CommandLineRequest::kRun); }),
         std::nullopt);
     EXPECT_EQ(run.host.console, "");
+  }
+}
+
+// An answer that does not reach the standard output ends with status 1, not 0: a script that
+// reads `meridot --version > file` on a full disk must see it fail. The fake refuses every
+// byte, or the rest after the first few.
+TEST(CommandLine, AnswerThatCannotBeWrittenExitsWithOne) {
+  for (Tool tool : {Tool::kMeridot, Tool::kMeridotSvg}) {
+    for (CommandLineRequest request : {CommandLineRequest::kHelp, CommandLineRequest::kVersion}) {
+      for (std::size_t room : {std::size_t{0}, std::size_t{10}}) {
+        SCOPED_TRACE(room);
+        testing::FakeRun run;
+        run.host.consoleRoom = room;
+        EXPECT_EQ(run.exitStatusOf([&] { answerCommandLine(run.host, tool, request); }), 1);
+        EXPECT_EQ(run.host.console.size(), room);
+        EXPECT_TRUE(run.host.files.empty());
+      }
+    }
+  }
+}
+
+// The same with the built programs and /dev/full, which refuses every write (ENOSPC).
+TEST(CommandLine, AnswerToAFullDeviceExitsWithOne) {
+  for (const char* binary : {MERIDOT_BINARY, MERIDOT_SVG_BINARY}) {
+    for (const char* option : {"--help", "--version"}) {
+      SCOPED_TRACE(std::string(binary) + " " + option);
+      const BinaryResult r =
+          runOnSample({"/bin/sh", "-c", "exec \"$0\" \"$1\" > /dev/full", binary, option});
+      EXPECT_EQ(r.exitStatus, 1);
+      EXPECT_EQ(r.errors, "");
+      EXPECT_EQ(r.files, (std::map<std::string, std::string>{{"KVN_TEMP.TXT", sampleInput()}}));
+    }
   }
 }
 
