@@ -170,8 +170,9 @@ double toDouble(Extended x) {
 // The double of a x 10^d, for the accumulator a scaled up to 1999000000000000 hex or more: a
 // exactly as an extended value, times the table entry for each bit of |d| from the lowest up,
 // each product rounded to 64 bits, and the result rounded once to 53 bits. A decimal exponent
-// beyond the limit is an overflow above it and 0 below it. REQUIRES: a > 0.
-double scaledToDouble(std::uint64_t a, int d) {
+// beyond the limit is an overflow above it and 0 below it. REQUIRES: a > 0. Inlined into both
+// conversions, so that the shortcut for plain fields pays no call for it.
+[[gnu::always_inline]] inline double scaledToDouble(std::uint64_t a, int d) {
   if (d > kDecimalExponentLimit) fatalStop(error::kOverflow, kExponentTooLarge);
   if (d < -kDecimalExponentLimit) return 0.0;
   const int shift = std::countl_zero(a);
