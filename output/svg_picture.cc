@@ -272,8 +272,7 @@ Labels placeLabels(const Window& w, const std::vector<std::pair<int, Piece>>& pi
     }
     labels.labels.push_back(best);
     labels.overlapping = labels.overlapping || bestCost > 0;
-    const double width1 = kDigitWidth * static_cast<double>(std::to_string(k).size());
-    placed.push_back(LabelBox{best.x - 1, best.y - height, best.x + width1 + 1, best.y + 2});
+    placed.push_back(LabelBox{best.x - 1, best.y - height, best.x + width + 1, best.y + 2});
   }
   return labels;
 }
