@@ -117,7 +117,7 @@ class SurePairSides {
     unsigned positive, negative;
     sureSidesInLanes(x1, y1, dx, dy, px, py, positive, negative);
     // Lanes 0 and 1, or 2 and 3, both of one sign.
-    return ((positive & positive >> 1) | (negative & negative >> 1)) & 5;
+    return (((positive & positive >> 1) | (negative & negative >> 1)) & 5) != 0;
   }
 
  private:

@@ -163,7 +163,8 @@ double toDouble(Extended x) {
   // The value is q x 2^(e - 53), q of 53 bits: 2^(e - 1) <= value < 2^e.
   if (e > 1024) fatalStop(error::kOverflow, kValueTooLarge);
   if (e <= -1022) return 0.0;
-  const std::uint64_t biased = static_cast<std::uint64_t>(e + 1022);
+  const int biasedExponent = e + 1022;  // 1 to 2046
+  const auto biased = static_cast<std::uint64_t>(biasedExponent);
   return std::bit_cast<double>((biased << 52) | (q & ((std::uint64_t{1} << 52) - 1)));
 }
 
@@ -462,7 +463,8 @@ bool exactDouble(std::uint64_t a, int t, double& value) {
   const std::uint64_t five = kPowersOf5[static_cast<std::size_t>(-t)];
   if (a % five != 0) return false;
   const double twoToT = std::bit_cast<double>(static_cast<std::uint64_t>(1023 + t) << 52);
-  value = static_cast<double>(a / five) * twoToT;
+  const std::uint64_t quotient = a / five;
+  value = static_cast<double>(quotient) * twoToT;
   return true;
 }
 
