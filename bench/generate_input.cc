@@ -1,6 +1,7 @@
 // generate_input FAMILY SEGMENTS_AFTER [SEED] [--report]
 // Writes the segment file of a benchmark family to standard output, sized for about
-// SEGMENTS_AFTER segments after splitting. FAMILY is short, long, grid, star, apart or cascade.
+// SEGMENTS_AFTER segments after splitting. FAMILY is short, long, grid, star, apart, hatch, fan,
+// bundle, rows, clusters or cascade.
 // With --report, also runs the split pass in-process and tells on standard error how many
 // segments it read and left and how the pass ended.
 #include <chrono>
@@ -17,8 +18,8 @@ namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: generate_input short|long|grid|star|apart|cascade SEGMENTS_AFTER [SEED] "
-               "[--report]\n");
+               "usage: generate_input short|long|grid|star|apart|hatch|fan|bundle|rows|clusters|"
+               "cascade SEGMENTS_AFTER [SEED] [--report]\n");
   return 2;
 }
 
@@ -45,10 +46,9 @@ int main(int argc, char** argv) {
     }
   }
   if (familyText == nullptr || after <= 0) return usage();
-  const Family all[] = {Family::kShortRandom, Family::kLongRandom, Family::kGrid,
-                        Family::kStar,        Family::kApart,      Family::kCascade};
-  const Family* found = nullptr;
-  for (const Family& f : all) {
+  const Family cascade = Family::kCascade;
+  const Family* found = familyName(cascade) == familyText ? &cascade : nullptr;
+  for (const Family& f : kScalingFamilies) {
     if (familyName(f) == familyText) found = &f;
   }
   if (found == nullptr) return usage();

@@ -10,8 +10,6 @@
 
 namespace meridot {
 
-Extent extentOf(const SegmentTable& table, int k) { return extentOfEnds(endsOf(table, k)); }
-
 ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
   indexed_ = table.segmentCount;
   build();
@@ -26,11 +24,36 @@ void ExtentIndex::build() {
   cell_.assign(slots, 0);
   level_.assign(slots, 0);
 
-  // The area: the extents of all segments now held.
+  for (int k = 1; k <= indexed_; ++k) read(k);
+
+  // A quarter to one cell per segment on the finest level: with twice as many cells, the
+  // short, long and grid benchmarks ran slower and the others no faster.
+  int side = 1;
+  while (side * side * 4 < builtFor_) side *= 2;
+  levels_.clear();
+  int cells = 0;
+  for (int s = side;; s /= 2) {
+    levels_.push_back({s, cells});
+    cells += s * s;
+    if (s == 1) break;
+  }
+  // The finest level's columns and rows (GridAxis), judged on a sample of about 8 segments a
+  // column spread over the table by steps of the golden ratio (a sample at even steps can miss
+  // a pattern of the same period).
+  const std::size_t samples =
+      std::min<std::size_t>(static_cast<std::size_t>(indexed_), 8 * static_cast<std::size_t>(side));
+  std::vector<float> middleX, middleY;
+  for (std::size_t m = 0; m < samples; ++m) {
+    const std::uint64_t k =
+        1 + (((m * 0x9E3779B97F4A7C15ull) >> 32) * static_cast<std::uint64_t>(indexed_) >> 32);
+    const Extent& e = nodes_[k].extent;
+    // The middle of two values, rounded: never beyond them, so never infinite.
+    middleX.push_back(static_cast<float>((double{e.minX} + e.maxX) / 2));
+    middleY.push_back(static_cast<float>((double{e.minY} + e.maxY) / 2));
+  }
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (int k = 1; k <= indexed_; ++k) {
-    read(k);
-    const Extent e = nodes_[k].extent;
+    const Extent& e = nodes_[k].extent;
     if (k == 1) {
       minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
     } else {
@@ -40,26 +63,31 @@ void ExtentIndex::build() {
       maxY = std::max<double>(maxY, e.maxY);
     }
   }
-  originX_ = minX;
-  originY_ = minY;
-
-  // A quarter to one cell per segment on the finest level: with twice as many cells, the
-  // short, long and grid benchmarks ran slower and the others no faster.
-  int side = 1;
-  while (side * side * 4 < builtFor_) side *= 2;
-  levels_.clear();
-  int cells = 0;
-  for (int s = side;; s /= 2) {
-    const double width = maxX - minX;
-    const double height = maxY - minY;
-    levels_.push_back({s, cells, width > 0 ? s / width : 0.0, height > 0 ? s / height : 0.0});
-    cells += s * s;
-    if (s == 1) break;
-  }
+  if (middleX.empty()) middleX.push_back(0), middleY.push_back(0);
+  columns_ = GridAxis(side, std::move(middleX), minX, maxX);
+  rows_ = GridAxis(side, std::move(middleY), minY, maxY);
   findHubs();
   hubFirst_ = cells;
   heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors, 0);
-  for (int k = 1; k <= indexed_; ++k) place(k);
+  std::vector<std::int16_t> longOnes;
+  const int longLevel = std::max(static_cast<int>(levels_.size()) - 1 - kLongLevels, 1);
+  for (int k = 1; k <= indexed_; ++k) {
+    if ((hubs_.empty() || hubOf(k) < 0) && levelFor(nodes_[k].extent) >= longLevel) {
+      longOnes.push_back(static_cast<std::int16_t>(k));
+    }
+  }
+  if (static_cast<int>(longOnes.size()) < kLongFrom) longOnes.clear();
+  std::vector<std::pair<std::int16_t, Ends>> held;
+  held.reserve(longOnes.size());
+  for (const std::int16_t k : longOnes) held.emplace_back(k, endsOf(table_, k));
+  long_.build(std::move(held), indexed_);
+  for (int k = 1; k <= indexed_; ++k) {
+    if (long_.holds(k)) {
+      level_[k] = kInTree;
+    } else {
+      place(k);
+    }
+  }
 }
 
 namespace {
@@ -144,25 +172,6 @@ int ExtentIndex::hubOf(int k) const {
   return first >= 0 ? first : hubAt(table_.x2[k].toFloat(), table_.y2[k].toFloat());
 }
 
-// The position clamped to the level's cells before its whole part is taken: truncation then
-// rounds down as floor would, and no position is too large for an int.
-//
-// A coordinate's cell on level l is its cell on level 0 shifted right by l. Level l has
-// 2^-l times as many cells a side, so its scale is level 0's times 2^-l, exactly (a power of
-// two scales a rounded quotient or product exactly), and so is the position. The whole part
-// of a position p / 2^l is that of p's whole part divided by 2^l, rounded down; and
-// clamping commutes with the shift, as the last cell of level 0 shifted right by l is the last
-// cell of level l, and a position past it on level 0 lies past it on level l.
-int ExtentIndex::column(const Level& level, float x) const {
-  const double c = (static_cast<double>(x) - originX_) * level.scaleX;
-  return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(level.side - 1)));
-}
-
-int ExtentIndex::row(const Level& level, float y) const {
-  const double r = (static_cast<double>(y) - originY_) * level.scaleY;
-  return static_cast<int>(std::clamp(r, 0.0, static_cast<double>(level.side - 1)));
-}
-
 int ExtentIndex::sectorOf(int h, int k) const {
   const Hub& hub = hubs_[h];
   const bool firstInHub = table_.x1[k].toFloat() == hub.x && table_.y1[k].toFloat() == hub.y;
@@ -190,24 +199,27 @@ int ExtentIndex::cellFor(int k) {
     hubReach_.widen(static_cast<std::size_t>(h), e);
     sectorReach_.widen(static_cast<std::size_t>(h * kSectors + sector), e);
     c = hubFirst_ + h * kSectors + sector;
-    level_[k] = -1;
+    level_[k] = kInHub;
   } else {
-    const Level& finest = levels_[0];
-    const int minX = column(finest, e.minX), maxX = column(finest, e.maxX);
-    const int minY = row(finest, e.minY), maxY = row(finest, e.maxY);
-    int l = 0;
-    int cx = 0, cy = 0;
-    for (;; ++l) {
-      cx = minX >> l;
-      cy = minY >> l;
-      if ((maxX >> l) - cx <= 1 && (maxY >> l) - cy <= 1) break;
-    }
+    const int minX = column(e.minX), minY = row(e.minY);
+    const int l = levelOf(minX, column(e.maxX), minY, row(e.maxY));
+    const int cx = minX >> l, cy = minY >> l;
     Level& level = levels_[l];
     ++level.population;
     c = level.firstCell + cy * level.side + cx;
     level_[k] = static_cast<std::int16_t>(l);
   }
   return c;
+}
+
+int ExtentIndex::levelOf(int minX, int maxX, int minY, int maxY) {
+  int l = 0;
+  while ((maxX >> l) - (minX >> l) > 1 || (maxY >> l) - (minY >> l) > 1) ++l;
+  return l;
+}
+
+int ExtentIndex::levelFor(const Extent& e) const {
+  return levelOf(column(e.minX), column(e.maxX), row(e.minY), row(e.maxY));
 }
 
 void ExtentIndex::place(int k) { link(k, cellFor(k)); }
@@ -257,6 +269,12 @@ void ExtentIndex::insert(int k) {
 }
 
 void ExtentIndex::update(int k) {
+  if (level_[k] == kInTree) {
+    long_.remove(k);
+    read(k);
+    place(k);
+    return;
+  }
   const int oldCell = cell_[k], oldLevel = level_[k];
   read(k);
   const int c = cellFor(k);
@@ -363,9 +381,8 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
                        meetingBits(sectorReach_, first + 4, bounds) << 4;
     for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
   }
-  const Level& finest = levels_[0];
-  const int minX = column(finest, reach.minX), maxX = column(finest, reach.maxX);
-  const int minY = row(finest, reach.minY), maxY = row(finest, reach.maxY);
+  const int minX = column(reach.minX), maxX = column(reach.maxX);
+  const int minY = row(reach.minY), maxY = row(reach.maxY);
   for (std::size_t l = 0; l < levels_.size(); ++l) {
     const Level& level = levels_[l];
     if (level.population == 0) continue;
@@ -379,6 +396,12 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       const std::int32_t* row = heads + level.firstCell + cy * level.side;
       for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
     }
+  }
+  if (long_.size() != 0) {
+    Floats line;
+    const bool bySide = from != 0 && withinSureBoundAt(from);
+    if (bySide) line = endLanes(from);
+    count = long_.search(reach, after, bySide ? &line : nullptr, found, count, passed.bySide);
   }
   sortFound(found, count);
   return {found, static_cast<std::size_t>(count)};

@@ -2,12 +2,21 @@
 // split pass finds the segments whose extent meets a given one without looking at the others.
 //
 // A multi-level grid over the area the table covered when the index was built: level L has
-// (side >> L)^2 cells, the last level one cell. Each segment sits in exactly one cell: that of
-// its extent's lower corner, on the finest level where the extent spans at most two cells in
-// each direction; each cell's list runs from the highest index down. Coordinates outside the area
-// go to the border cells. The cell of a coordinate is computed in double precision by operations
-// that never decrease when the coordinate grows, which is all the search relies on; so the search
-// is complete for any coordinates, however far outside, only slower.
+// (side >> L)^2 cells, the last level one cell. The finest level's columns and rows are as
+// wide as the segments then held make them (each takes about as many of the extents' middles,
+// so dense areas get narrow cells); level L joins 2^L of them each way. Each segment sits in
+// exactly one cell: that of its extent's lower corner, on the finest level where the extent
+// spans at most two cells in each direction; each cell's list runs from the highest index
+// down. Coordinates outside the area go to the border cells. The cell of a coordinate is found
+// by comparisons that never give a lower cell when the coordinate grows, which is all the
+// search relies on; so the search is complete for any coordinates, however far outside, only
+// slower.
+//
+// Long segments (those the grid would put on one of its kLongLevels coarsest levels but the
+// last, where a level has at most 2^kLongLevels cells a side) that do not end in
+// a hub are kept out of the grid when the index is built, in a LongSegmentTree,
+// so that a search from a segment within kSureBound passes over the groups of them that lie
+// surely on one side of its line; one that changes moves to the grid.
 //
 // Segments that end in a hub (a point in which many segments within kSharedEndBound ended
 // when the index was built) are kept out of the grid, in one list per
@@ -28,65 +37,12 @@
 #include <vector>
 
 #include "frame/segment_table.h"
+#include "geometry/extent.h"
 #include "geometry/float_lanes.h"
+#include "geometry/grid_axis.h"
+#include "geometry/long_segment_tree.h"
 
 namespace meridot {
-
-// The closed coordinate ranges of a segment, as exact values (every zero is +0).
-struct Extent {
-  float minX, maxX, minY, maxY;
-};
-
-// The extent of segment k of the table as it is now.
-Extent extentOf(const SegmentTable& table, int k);
-
-// A segment's end points as exact values (every zero is +0).
-struct Ends {
-  float x1, y1, x2, y2;
-};
-
-inline Ends endsOf(const SegmentTable& table, int k) {
-  return {table.x1[k].toFloat(), table.y1[k].toFloat(), table.x2[k].toFloat(),
-          table.y2[k].toFloat()};
-}
-
-inline Extent extentOfEnds(const Ends& e) {
-  return {std::min(e.x1, e.x2), std::max(e.x1, e.x2), std::min(e.y1, e.y2), std::max(e.y1, e.y2)};
-}
-
-// Whether two extents have a point in common, edges included: false exactly when the crossing
-// test's extent steps would reject the pair (both x of one strictly beyond the other's x
-// range on one side, or likewise in y).
-inline bool extentsMeet(const Extent& a, const Extent& b) {
-  return !(b.minX > a.maxX || b.maxX < a.minX || b.minY > a.maxY || b.maxY < a.minY);
-}
-
-// extentsMeet(reach, e) for one `reach` and many e, in one comparison of four lanes: e meets
-// `reach` when minX <= reach.maxX, -maxX <= -reach.minX, minY <= reach.maxY and -maxY <=
-// -reach.minY, which is e with two of its values negated (their sign bits flipped) compared
-// with (reach.maxX, -reach.minX, reach.maxY, -reach.minY). Negation is exact, and -0 and +0
-// compare equal, so this is the comparison of the values themselves.
-class ExtentsMeeting {
- public:
-  explicit ExtentsMeeting(const Extent& reach)
-      : bound_{reach.maxX, -reach.minX, reach.maxY, -reach.minY} {}
-
-  bool operator()(const Extent& e) const {
-    Floats lanes;
-    std::memcpy(&lanes, &e, sizeof lanes);
-    const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
-    return allLanes(reinterpret_cast<Floats>(reinterpret_cast<Ints>(lanes) ^ negateMax) <= bound_);
-  }
-
- private:
-  Floats bound_;
-};
-
-// Whether `inner` lies within `outer`, edges included.
-inline bool extentContains(const Extent& outer, const Extent& inner) {
-  return outer.minX <= inner.minX && inner.maxX <= outer.maxX && outer.minY <= inner.minY &&
-         inner.maxY <= outer.maxY;
-}
 
 // Coordinates up to this magnitude are within reach of the shared-end rule of the split pass.
 inline constexpr float kSharedEndBound = 0x1p62f;
@@ -100,6 +56,9 @@ inline bool withinSharedEndBound(const Extent& e) {
 struct PassedOver {
   int highest = 0;           // the highest of them, 0 when none
   bool onSecondEnd = false;  // some of them for ending in the hub of its second end alone
+  // Some long segments passed over for lying surely on one side of the searching segment's
+  // line (LongSegmentTree): a change of that line voids the search.
+  bool bySide = false;
 };
 
 class ExtentIndex {
@@ -145,12 +104,20 @@ class ExtentIndex {
   bool withinSharedEndBoundAt(int k) const { return (nodes_[k].shape & kInSharedEndBound) != 0; }
   bool withinSureBoundAt(int k) const { return (nodes_[k].shape & kInSureBound) != 0; }
 
+  // Long segments go to the tree when the grid would put them on a level of at most
+  // 2^kLongLevels cells a side, and there are at least kLongFrom of them.
+  static constexpr int kLongLevels = 3;
+  static constexpr int kLongFrom = 64;
+
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.
   void query(const Extent& reach, int after, std::vector<std::int16_t>& out) const;
   // The same, except that when segment `from` lies within kSharedEndBound, the segments of
   // the hubs it ends in are left out of `out` and told of in `passed` instead: each shares
-  // an end point with `from` (equal values) and lies within kSharedEndBound.
+  // an end point with `from` (equal values) and lies within kSharedEndBound; and when it lies
+  // within kSureBound, so are the long segments of the tree whose end points lie surely on
+  // one side of its line (passed.bySide): the crossing test would reject each against it at
+  // its first side test, without failing.
   void query(const Extent& reach, int after, int from, std::vector<std::int16_t>& out,
              PassedOver& passed) const;
   // The same as a view of the index's own buffer, which the next search writes over.
@@ -158,23 +125,25 @@ class ExtentIndex {
                                        PassedOver& passed) const;
 
   int hubCount() const { return static_cast<int>(hubs_.size()); }
+  // The segments held in the tree of long segments.
+  int longCount() const { return long_.size(); }
 
   // The bytes the index holds, its vectors' whole capacity counted.
   std::size_t memoryUsed() const {
     return sizeof(*this) + levels_.capacity() * sizeof(Level) +
            heads_.capacity() * sizeof(std::int32_t) + nodes_.capacity() * sizeof(Node) +
+           columns_.memoryUsed() + rows_.memoryUsed() +
            (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
            hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t) +
-           (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t);
+           (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t) +
+           long_.memoryUsed();
   }
 
  private:
   struct Level {
     int side;       // cells per row and per column
     int firstCell;  // the level's first cell in heads_
-    double scaleX;  // cells per unit of x
-    double scaleY;
     int population = 0;
   };
 
@@ -183,10 +152,13 @@ class ExtentIndex {
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
-  int column(const Level& level, float x) const;
-  int row(const Level& level, float y) const;
+  int column(float x) const { return columns_.cell(x); }  // on the finest level
+  int row(float y) const { return rows_.cell(y); }
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);
+  int levelFor(const Extent& e) const;  // the grid level of an extent
+  // The level of an extent from its finest cells.
+  static int levelOf(int minX, int maxX, int minY, int maxY);
   void place(int k);
   void link(int k, int c);  // k into list c, in order of index
   void unlink(int k);       // k out of its list
@@ -194,7 +166,7 @@ class ExtentIndex {
   const SegmentTable& table_;
   int indexed_ = 0;   // segments 1 to indexed_ are in the index
   int builtFor_ = 0;  // the count the grid was sized for; rebuilt when outgrown
-  double originX_ = 0, originY_ = 0;
+  GridAxis columns_{1, {0.0f}, 0, 0}, rows_{1, {0.0f}, 0, 0};  // the finest level's
   std::vector<Level> levels_;
   std::vector<std::int32_t> heads_;  // first segment of each cell, 0 when empty
   // By segment index: the extent, and apart from it the links of the cell's list, so that a
@@ -213,7 +185,9 @@ class ExtentIndex {
   std::vector<std::int16_t> next_;  // 0 ends a list
   std::vector<std::int16_t> prev_;
   std::vector<std::int32_t> cell_;   // cell of each segment
-  std::vector<std::int16_t> level_;  // level of each segment, -1 in a hub's list
+  std::vector<std::int16_t> level_;  // level of each segment, kInHub or kInTree
+  static constexpr std::int16_t kInHub = -1, kInTree = -2;
+  LongSegmentTree long_;
   // Hub h keeps its segments in kSectors lists by the direction of their other end point
   // from it, list s starting at heads_[hubFirst_ + h * kSectors + s]. Its reach, and that of
   // each list, holds the extents of all that were ever in the hub or the list since the index

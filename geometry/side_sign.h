@@ -125,6 +125,62 @@ class SurePairSides {
   Floats a_, differences_;
 };
 
+// The sure side of a whole box against a line: 1 when every point of the box lies surely on
+// the positive side of the line through (x1, y1) and (x2, y2), as the crossing test computes
+// side values of B's end points against A's line, -1 when every point surely on the negative
+// side, else 0. The box is (minX, maxX, minY, maxY). REQUIRES: the line and the box within
+// kSureBound.
+//
+// Let dx, dy be x1 - x2, y1 - y2 exactly, C(q) = dx (qy - y1) + dy (x1 - qx) the exact side
+// value of a point q and M(q) = |dx (qy - y1)| + |dy (x1 - qx)|. A point q of the box is a
+// convex combination, weights w, of its four corners c; C is affine, so C(q) = sum w C(c), and
+// M is convex, so M(q) <= sum w M(c). At each corner the lanes give s and m as in
+// sureSidesInLanes: when m >= 2^-40 and s > 2^-18 m, C(c) > 2^-19 M(c) (as proven there);
+// when also s > 2^-39, then since |s - C(c)| <= 4.001 u M(c) + 2^-148 < 2^-2.9 C(c) + 2^-148,
+// C(c) > 2^-40. So C(q) > 2^-19 M(q), and M(q) >= C(q) > 2^-40 >= 2^-41: the conditions from
+// which sureSignOfSum's argument concludes that the crossing test's single-precision side
+// value of q has C(q)'s sign and lies between 2^-61 and 2^62 in magnitude. Likewise for the
+// negative side. Two end points in such boxes of one sign: the crossing test's first side
+// test rejects the pair, and nothing on its way fails.
+[[gnu::always_inline]] inline unsigned sureSideBitsOfBox(Floats x1, Floats y1, Floats dx, Floats dy,
+                                                         Floats box, bool& negative) {
+  const Floats px = __builtin_shufflevector(box, box, 0, 1, 0, 1);
+  const Floats py = __builtin_shufflevector(box, box, 2, 2, 3, 3);
+  const Floats first = dx * (py - y1), second = dy * (x1 - px);
+  const Floats sum = first + second;
+  const Floats bound = magnitudes(first) + magnitudes(second);
+  const Floats margin = bound * 0x1p-18f;
+  const Ints sure = (bound >= 0x1p-40f) & (magnitudes(sum) > 0x1p-39f);
+  const unsigned positive = laneBits(sure & (sum > margin));
+  const unsigned negativeBits = laneBits(sure & (sum < -margin));
+  negative = negativeBits == 0xF;
+  return positive;
+}
+
+// The sure side of a line (x1, y1, x2, y2 in lanes) shared by every point of two boxes: 1,
+// -1 or 0, as sureSideBitsOfBox proves for each box. REQUIRES: all within kSureBound.
+class SureSideOfBoxes {
+ public:
+  explicit SureSideOfBoxes(Floats line)
+      : x1_(Floats{} + line[0]),
+        y1_(Floats{} + line[1]),
+        dx_(Floats{} + (line[0] - line[2])),
+        dy_(Floats{} + (line[1] - line[3])) {}
+
+  // Boxes as (minX, maxX, minY, maxY).
+  [[gnu::always_inline]] int operator()(Floats first, Floats second) const {
+    bool firstNegative, secondNegative;
+    const unsigned firstPositive = sureSideBitsOfBox(x1_, y1_, dx_, dy_, first, firstNegative);
+    const unsigned secondPositive = sureSideBitsOfBox(x1_, y1_, dx_, dy_, second, secondNegative);
+    if ((firstPositive & secondPositive) == 0xF) return 1;
+    if (firstNegative && secondNegative) return -1;
+    return 0;
+  }
+
+ private:
+  Floats x1_, y1_, dx_, dy_;
+};
+
 // Whether the crossing test surely rejects A and B at its third step, B's two end points
 // (in either order: the test multiplies their side values) surely on one side of A's line,
 // and gets there without failing. REQUIRES: all coordinates within kSureBound.

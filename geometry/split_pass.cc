@@ -151,10 +151,11 @@ class TurnCandidates {
   }
 
   // Segment i was cut in its pair with j, and the index holds its new extent: the segments
-  // after j are collected again when that extent leaves the reach, or when some were passed
-  // over for ending in the hub of i's second end point alone.
+  // after j are collected again when that extent leaves the reach, when some were passed
+  // over for ending in the hub of i's second end point alone, or for lying surely on one side
+  // of i's line (which the cut moved).
   void followCutOf(const ExtentIndex& index, int i, int j, int count) {
-    if (!extentContains(reach_, index.extent(i)) || passed_.onSecondEnd) {
+    if (!extentContains(reach_, index.extent(i)) || passed_.onSecondEnd || passed_.bySide) {
       collect(index, i, j, count);
     }
   }

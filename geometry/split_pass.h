@@ -22,10 +22,12 @@ namespace meridot {
 // at the point the failing pair's classification set), so the same report and exit status.
 // It passes over the pairs that surely cut nothing and cannot fail (their extents apart, a
 // shared end point, both on one horizontal or vertical line, side values that keep them
-// apart), so after the pass the work values and the arithmetic call point are those of the
-// last pair it examined, not of the plain pass's last pair: nothing after the pass reads them.
-// Time about proportional to the number of pairs whose extents meet, plus the segments;
-// memory about 40 bytes per segment.
+// apart, one of a group of long segments whose end points all lie surely on one side of the
+// other's line), so after the pass the work values and the arithmetic call point are those of
+// the last pair it examined, not of the plain pass's last pair: nothing after the pass reads
+// them. Time about proportional to the segments and the pairs whose extents meet, but for
+// long segments as read, which are found by their sides in about log n steps each; memory
+// under 100 bytes per segment.
 // REQUIRES: no coordinate has exponent field 255 (neither the reader nor the arithmetic makes
 // one).
 void splitAll(SegmentTable& table, WorkValues& work);

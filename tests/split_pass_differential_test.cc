@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "frame/code_location.h"
+#include "geometry/extent_index.h"
 #include "geometry/split_pass.h"
 #include "program_fixture.h"
 #include "sanitized_build.h"
@@ -101,7 +102,21 @@ constexpr int kPlainLimit = 4000;
 
 struct Tally {
   int compared = 0, stopped6 = 0, stopped11 = 0, grewPastLimit = 0, cut = 0;
+  int withTree = 0;  // tables whose index keeps long segments in its tree
 };
+
+// Whether the index built over the table keeps segments in its tree of long segments.
+bool indexHasTree(const std::vector<Bits>& input) {
+  SegmentTable table;
+  for (const Bits& b : input) {
+    const auto k = table.append(CodeLocation{});
+    table.x1[k] = Single::fromBits(b[0]);
+    table.y1[k] = Single::fromBits(b[1]);
+    table.x2[k] = Single::fromBits(b[2]);
+    table.y2[k] = Single::fromBits(b[3]);
+  }
+  return ExtentIndex(table).longCount() > 0;
+}
 
 // Runs both passes on `input` and requires the same outcome. Returns false on a mismatch.
 bool agree(const std::vector<Bits>& input, const std::string& label, Tally& tally) {
@@ -112,6 +127,7 @@ bool agree(const std::vector<Bits>& input, const std::string& label, Tally& tall
   }
   const Outcome plain = runPass(splitAllPlain, input);
   ++tally.compared;
+  if (indexHasTree(input)) ++tally.withTree;
   if (plain.status == 6) ++tally.stopped6;
   if (plain.status == 11) ++tally.stopped11;
   if (plain.segmentCount > static_cast<int>(input.size())) ++tally.cut;
@@ -304,9 +320,59 @@ std::vector<Bits> stars(std::mt19937& rng) {
   return t;
 }
 
+// Bundles of long, nearly parallel segments, large enough for the index to keep them in its
+// tree of long segments and for the pass to search: a few groups, each of segments across the
+// area in one direction with small steps of offset and slope (hatching, fans, bundles, stacked
+// rows), their end points rounded to a step that is now coarse enough to make neighbours touch
+// or cross, and a few segments across them all, so that cuts take segments out of the tree
+// while the others stay. Sometimes at magnitudes where the lanes' bounds decide (around 2^29,
+// the sure bound, and tiny ones, where side values come near 2^-28), or reversed end points.
+std::vector<Bits> longBundles(std::mt19937& rng) {
+  const float scales[] = {1, 1, 1, 1, 0x1p-20f, 0x1p-14f, 0x1p12f, 0x1p16f, 0x1p19f};
+  const float scale = scales[rng() % std::size(scales)];
+  std::uniform_real_distribution<double> unit(0, 1);
+  const double steps[] = {1, 1, 0.25, 0.01, 1e-3};
+  const double step = steps[rng() % std::size(steps)];
+  const auto snap = [&](double v) {
+    return static_cast<float>(std::round(v / step) * step) * scale;
+  };
+  std::vector<Bits> t;
+  const int groups = 1 + static_cast<int>(rng() % 3);
+  for (int g = 0; g < groups; ++g) {
+    const int n = 80 + static_cast<int>(rng() % 200);
+    const double angle = unit(rng) * 6.2832, length = 600 + unit(rng) * 400;
+    const double ux = std::cos(angle), uy = std::sin(angle);
+    const double x0 = unit(rng) * 400 - 200, y0 = unit(rng) * 400 - 200;
+    const double spacing = (rng() % 3 == 0 ? 0.001 : 1) * (0.2 + unit(rng) * 2);
+    const double spread = rng() % 2 ? 0 : (unit(rng) - 0.5) * 2e-3;  // turn per segment
+    const bool fan = rng() % 4 == 0;
+    for (int k = 0; k < n; ++k) {
+      const double a = angle + spread * k;
+      const double vx = fan ? std::cos(a) : ux, vy = fan ? std::sin(a) : uy;
+      const double ox = x0 - uy * spacing * k, oy = y0 + ux * spacing * k;
+      double sx = ox, sy = oy;
+      if (fan) sx = x0 + vx * 50, sy = y0 + vy * 50;
+      const double ex = sx + vx * length, ey = sy + vy * length;
+      if (rng() % 2) {
+        t.push_back(maybeOrdered(rng, snap(sx), snap(sy), snap(ex), snap(ey)));
+      } else {
+        t.push_back(maybeOrdered(rng, snap(ex), snap(ey), snap(sx), snap(sy)));
+      }
+    }
+  }
+  const int across = static_cast<int>(rng() % 4);
+  for (int k = 0; k < across; ++k) {
+    const auto c = [&] { return snap(unit(rng) * 1600 - 800); };
+    t.push_back(maybeOrdered(rng, c(), c(), c(), c()));
+  }
+  if (rng() % 2) std::shuffle(t.begin(), t.end(), rng);
+  return t;
+}
+
 // The benchmark families, small.
 std::vector<Bits> family(std::mt19937& rng) {
-  const families::Family f = families::kScalingFamilies[rng() % 5];
+  const families::Family f =
+      families::kScalingFamilies[rng() % std::size(families::kScalingFamilies)];
   const int n = 4 + static_cast<int>(rng() % 60);
   std::vector<Bits> t;
   for (const families::SegmentXY& s : families::makeFamily(f, n, rng())) {
@@ -323,6 +389,7 @@ TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
     const char* name;
     Generator make;
     int cases;
+    bool tree = false;  // made to reach the index's tree of long segments
   } generators[] = {{"small grid", smallGrid, 2000},
                     {"random", randomFloats, 600},
                     {"near parallel", nearParallel, 2000},
@@ -332,7 +399,8 @@ TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
                     {"huge and tiny", hugeAndTiny, 300},
                     {"shared ends", sharedEnds, 2000},
                     {"family", family, 200},
-                    {"stars", stars, 60}};
+                    {"stars", stars, 60},
+                    {"long bundles", longBundles, 150, true}};
   for (const auto& g : generators) {
     const int perGenerator = kSanitized ? g.cases / 10 : g.cases;
     Tally tally;
@@ -347,14 +415,20 @@ TEST(SplitPassDifferential, SameOutcomeOnGeneratedTables) {
     // The generators are there to reach these outcomes; one that stops reaching them tests
     // less than it claims.
     EXPECT_GT(tally.compared, perGenerator / 2) << g.name;
+    if (g.tree) {
+      EXPECT_GT(tally.withTree, tally.compared / 2) << g.name;
+    }
     RecordProperty(g.name, std::to_string(tally.compared) + " compared, " +
                                std::to_string(tally.cut) + " cut, " +
                                std::to_string(tally.stopped6) + " error 6, " +
                                std::to_string(tally.stopped11) + " error 11, " +
-                               std::to_string(tally.grewPastLimit) + " past the limit");
+                               std::to_string(tally.grewPastLimit) + " past the limit, " +
+                               std::to_string(tally.withTree) + " with the tree");
     std::printf(
-        "%-18s %5d compared, %5d cut, %4d error 6, %4d error 11, %3d past the limit, %.2f s\n",
+        "%-18s %5d compared, %5d cut, %4d error 6, %4d error 11, %3d past the limit, %4d with the "
+        "tree, %.2f s\n",
         g.name, tally.compared, tally.cut, tally.stopped6, tally.stopped11, tally.grewPastLimit,
+        tally.withTree,
         std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
   }
 }

@@ -26,11 +26,17 @@ enum class Family {
   kGrid,         // horizontals and verticals across the square, and a few diagonals
   kStar,         // rays out of a few centres, all rays of a centre ending in it
   kApart,        // segments in cells of their own: no two extents meet
+  kHatch,        // parallel diagonals y = x + i across one square: every extent meets every other
+  kFan,          // rays out of distinct points of an arc, away from its centre: none meet
+  kBundle,       // nearly parallel diagonals, slopes 1 + i 10^-6, spreading apart: none meet
+  kRows,         // unit horizontals (0, i)-(1, i) stacked in one column: none meet
+  kClusters,     // short segments in a few small dense squares: a few crossings each
   kCascade,      // three segments whose cuts feed each other until the table is full
 };
 
-inline constexpr Family kScalingFamilies[] = {Family::kShortRandom, Family::kLongRandom,
-                                              Family::kGrid, Family::kStar, Family::kApart};
+inline constexpr Family kScalingFamilies[] = {
+    Family::kShortRandom, Family::kLongRandom, Family::kGrid,   Family::kStar, Family::kApart,
+    Family::kHatch,       Family::kFan,        Family::kBundle, Family::kRows, Family::kClusters};
 
 inline std::string_view familyName(Family f) {
   switch (f) {
@@ -44,6 +50,16 @@ inline std::string_view familyName(Family f) {
       return "star";
     case Family::kApart:
       return "apart";
+    case Family::kHatch:
+      return "hatch";
+    case Family::kFan:
+      return "fan";
+    case Family::kBundle:
+      return "bundle";
+    case Family::kRows:
+      return "rows";
+    case Family::kClusters:
+      return "clusters";
     case Family::kCascade:
       return "cascade";
   }
@@ -135,6 +151,54 @@ inline std::vector<SegmentXY> makeFamily(Family f, int n, std::uint32_t seed = 1
       }
       return out;
     }
+    case Family::kHatch: {
+      // The hatching of a square 100,000 wide: y = x + i from x = 0 to 100,000 (a spacing of
+      // a hundred-thousandth of the length, as 0.01 on 1,000).
+      std::vector<SegmentXY> out;
+      for (int k = 0; k < n; ++k) out.push_back(segment(0, k, 1e5, 1e5 + k));
+      return out;
+    }
+    case Family::kFan: {
+      // n rays out of n points of a quarter circle of radius 2^16 about the origin, each away
+      // from the origin out to radius 2^20 - 1; neighbouring rays start about 100,000 / n apart.
+      std::vector<SegmentXY> out;
+      const double r0 = 65536, r1 = kSide - 1, quarter = 3.14159265358979 / 2;
+      for (int k = 0; k < n; ++k) {
+        const double a = quarter * (k + 0.5) / n;
+        out.push_back(
+            segment(r0 * std::cos(a), r0 * std::sin(a), r1 * std::cos(a), r1 * std::sin(a)));
+      }
+      return out;
+    }
+    case Family::kBundle: {
+      // From (0, 2i) to (100,000, 100,000 + 2.1 i): slope 1 + i 10^-6, spreading apart.
+      std::vector<SegmentXY> out;
+      for (int k = 0; k < n; ++k) out.push_back(segment(0, 2.0 * k, 1e5, 1e5 + 2.1 * k));
+      return out;
+    }
+    case Family::kRows: {
+      std::vector<SegmentXY> out;
+      for (int k = 0; k < n; ++k) out.push_back(segment(0, k, 1, k));
+      return out;
+    }
+    case Family::kClusters: {
+      // Eight squares 4,096 wide at random places, n / 8 random segments in each, about one
+      // crossing per segment.
+      std::vector<SegmentXY> out;
+      const double side = 4096;
+      const int per = std::max(n / 8, 1);
+      const double length = std::sqrt(3.14159265358979 / per) * side;
+      std::uniform_real_distribution<double> corner(0, kSide - side), within(0, side);
+      std::uniform_real_distribution<double> angle(0, 2 * 3.14159265358979);
+      for (int c = 0; c < 8; ++c) {
+        const double x0 = corner(rng), y0 = corner(rng);
+        for (int k = 0; k < per; ++k) {
+          const double x = x0 + within(rng), y = y0 + within(rng), a = angle(rng);
+          out.push_back(segment(x, y, x + length * std::cos(a), y + length * std::sin(a)));
+        }
+      }
+      return out;
+    }
     case Family::kCascade:
       return {{-0.4f, 2.8f, 1.1f, 1.3f}, {-0.9f, 2.8f, 2.1f, 1.3f}, {-1.9f, 2.3f, 2.1f, 2.3f}};
   }
@@ -158,7 +222,13 @@ inline int sizeFor(Family f, int segmentsAfter) {
     case Family::kStar:
       return quadratic(6.8e-4);
     case Family::kApart:
+    case Family::kHatch:
+    case Family::kFan:
+    case Family::kBundle:
+    case Family::kRows:
       return segmentsAfter;
+    case Family::kClusters:
+      return static_cast<int>(segmentsAfter / 2.95);
     case Family::kCascade:
       return 3;
   }

@@ -1,0 +1,73 @@
+// GridAxis: how the extent index's finest level cuts one axis into cells: into cells of even
+// width, or, where the segments crowd into parts of the area, into cells that follow them.
+#ifndef MERIDOT_GEOMETRY_GRID_AXIS_H_
+#define MERIDOT_GEOMETRY_GRID_AXIS_H_
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace meridot {
+
+class GridAxis {
+ public:
+  // `side` cells (a power of two) for the given middles of the segments' extents along the
+  // axis (not empty), of which `sample` are a sample spread over them, and the least and
+  // greatest coordinate of the extents. The cells are of even width between those two, unless
+  // bounds at even steps of the order of the distinct middles give fewer than a quarter as
+  // many pairs of the sample sharing a cell: then those bounds.
+  GridAxis(int side, std::vector<float> sample, double least, double greatest) : side_(side) {
+    origin_ = least;
+    scale_ = greatest > least ? side / (greatest - least) : 0.0;
+    std::sort(sample.begin(), sample.end());
+    std::vector<float> distinct = sample;
+    distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
+    std::vector<float> bounds;
+    for (int c = 1; c < side; ++c) {
+      bounds.push_back(
+          distinct[distinct.size() * static_cast<std::size_t>(c) / static_cast<std::size_t>(side)]);
+    }
+    bounds.push_back(INFINITY);
+    const double even = pairsSharing(sample);
+    bounds_ = std::move(bounds);
+    if (!(pairsSharing(sample) * 4 < even)) bounds_.clear();
+  }
+
+  // The cell of coordinate v, from 0 to side - 1. It never decreases when v grows, which is
+  // all the search relies on: a difference and a product by a positive scale, in double
+  // precision, clamped to the cells before its whole part is taken (truncation then rounds
+  // down as floor would, and no position is too large for an int); or how many of the
+  // bounds before the last (an infinity) are at most v, found in log2(side) steps that add a
+  // power of two when the bound before it is at most v.
+  [[gnu::always_inline]] int cell(float v) const {
+    if (bounds_.empty()) {
+      const double c = (static_cast<double>(v) - origin_) * scale_;
+      return static_cast<int>(std::clamp(c, 0.0, static_cast<double>(side_ - 1)));
+    }
+    const float* const b = bounds_.data();
+    int at = 0;
+    for (int step = side_ >> 1; step > 0; step >>= 1) at += b[at + step - 1] <= v ? step : 0;
+    return at;
+  }
+
+  bool followsSegments() const { return !bounds_.empty(); }
+  std::size_t memoryUsed() const { return bounds_.capacity() * sizeof(float); }
+
+ private:
+  double pairsSharing(const std::vector<float>& sample) const {
+    std::vector<int> count(static_cast<std::size_t>(side_), 0);
+    double pairs = 0;
+    for (const float m : sample) pairs += count[static_cast<std::size_t>(cell(m))]++;
+    return pairs;
+  }
+
+  int side_;
+  double origin_ = 0, scale_ = 0;
+  std::vector<float> bounds_;  // empty for cells of even width
+};
+
+}  // namespace meridot
+
+#endif  // MERIDOT_GEOMETRY_GRID_AXIS_H_
