@@ -273,6 +273,10 @@ void ExtentIndex::update(int k) {
     long_.remove(k);
     read(k);
     place(k);
+    // A few long segments cost the grid little: the tree lets them go.
+    if (long_.size() < kLongFrom) {
+      for (const std::int16_t held : long_.release()) place(held);
+    }
     return;
   }
   const int oldCell = cell_[k], oldLevel = level_[k];

@@ -105,9 +105,10 @@ class ExtentIndex {
   bool withinSureBoundAt(int k) const { return (nodes_[k].shape & kInSureBound) != 0; }
 
   // Long segments go to the tree when the grid would put them on a level of at most
-  // 2^kLongLevels cells a side, and there are at least kLongFrom of them.
+  // 2^kLongLevels cells a side, and there are at least kLongFrom of them; once fewer are
+  // left in it, the rest go to the grid.
   static constexpr int kLongLevels = 3;
-  static constexpr int kLongFrom = 64;
+  static constexpr int kLongFrom = 256;
 
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.

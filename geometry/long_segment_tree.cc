@@ -92,6 +92,15 @@ void LongSegmentTree::remove(int k) {
   }
 }
 
+std::vector<std::int16_t> LongSegmentTree::release() {
+  std::vector<std::int16_t> held;
+  for (const std::int16_t k : members_) {
+    if (k != 0) held.push_back(k);
+  }
+  build({}, static_cast<int>(slot_.size()) - 1);
+  return held;
+}
+
 int LongSegmentTree::search(const Extent& reach, int after, const Floats* line, std::int16_t* found,
                             int count, bool& passedBySide) const {
   if (held_ == 0) return count;

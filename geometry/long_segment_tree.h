@@ -41,6 +41,8 @@ class LongSegmentTree {
     return k < static_cast<int>(slot_.size()) && slot_[static_cast<std::size_t>(k)] >= 0;
   }
   void remove(int k);
+  // The segments held, which it no longer holds.
+  std::vector<std::int16_t> release();
 
   int size() const { return held_; }
 

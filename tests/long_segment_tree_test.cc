@@ -35,7 +35,7 @@ void fillBundles(SegmentTable& table, std::mt19937& rng, float scale) {
   for (int g = 0; g < 3; ++g) {
     const float angle = unit(rng) * 6.2832f, spacing = 0.5f + unit(rng) * 3;
     const float ux = std::cos(angle), uy = std::sin(angle);
-    for (int k = 0; k < 120; ++k) {
+    for (int k = 0; k < 200; ++k) {
       const float ox = -uy * spacing * k, oy = ux * spacing * k, tilt = k * 1e-4f;
       const auto n = table.append(CodeLocation{});
       setSegment(table, n, std::round(ox) * scale, std::round(oy) * scale,
@@ -59,8 +59,9 @@ std::vector<std::int16_t> allMeeting(const SegmentTable& table, const Extent& re
   return out;
 }
 
-// Segments change and are appended (a change takes a segment out of the tree, and half of
-// them gone makes the tree group the rest again); after every change a search without a
+// Segments change and are appended (a change takes a segment out of the tree, half of them
+// gone makes the tree group the rest again, and too few left sends those to the grid); after
+// every change a search without a
 // searching segment finds exactly the segments whose extents meet, tree or not.
 TEST(LongSegmentTree, SearchFindsExactlyTheMeetingExtentsAsSegmentsLeaveTheTree) {
   std::mt19937 rng(11);
@@ -70,8 +71,9 @@ TEST(LongSegmentTree, SearchFindsExactlyTheMeetingExtentsAsSegmentsLeaveTheTree)
   const int heldAtFirst = index.longCount();
   ASSERT_GT(heldAtFirst, 300);
   std::uniform_real_distribution<float> place(-100, 1100);
-  int leastHeld = heldAtFirst;
-  for (int step = 0; step < 600; ++step) {
+  bool regrouped = false;  // fewer than half held, the tree grouping the rest again
+  bool released = false;   // too few held, all gone to the grid
+  for (int step = 0; step < 1500; ++step) {
     if (rng() % 3 != 0) {
       const int k = 1 + static_cast<int>(rng() % table.segmentCount);
       setSegment(table, k, table.x1[k].toFloat(), table.y1[k].toFloat(), place(rng), place(rng));
@@ -81,7 +83,9 @@ TEST(LongSegmentTree, SearchFindsExactlyTheMeetingExtentsAsSegmentsLeaveTheTree)
       setSegment(table, n, place(rng), place(rng), place(rng), place(rng));
       index.insert(n);
     }
-    leastHeld = std::min(leastHeld, index.longCount());
+    const int held = index.longCount();
+    regrouped = regrouped || (held > 0 && held * 2 < heldAtFirst);
+    released = released || held == 0;
     const float x = place(rng), y = place(rng), w = rng() % 4 ? 30 : 2000;
     const Extent reach{x, x + w * place(rng) / 1100, y, y + w * place(rng) / 1100};
     const int after = static_cast<int>(rng() % table.segmentCount);
@@ -89,8 +93,8 @@ TEST(LongSegmentTree, SearchFindsExactlyTheMeetingExtentsAsSegmentsLeaveTheTree)
     index.query(reach, after, found);
     ASSERT_EQ(found, allMeeting(table, reach, after)) << "step " << step;
   }
-  EXPECT_LT(leastHeld, heldAtFirst / 2);
-  EXPECT_GT(leastHeld, 0);
+  EXPECT_TRUE(regrouped);
+  EXPECT_TRUE(released);
 }
 
 // A search from a segment of the table leaves out only segments the crossing test rejects

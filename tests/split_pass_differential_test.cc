@@ -337,9 +337,9 @@ std::vector<Bits> longBundles(std::mt19937& rng) {
     return static_cast<float>(std::round(v / step) * step) * scale;
   };
   std::vector<Bits> t;
-  const int groups = 1 + static_cast<int>(rng() % 3);
+  const int groups = 2 + static_cast<int>(rng() % 2);
   for (int g = 0; g < groups; ++g) {
-    const int n = 80 + static_cast<int>(rng() % 200);
+    const int n = 130 + static_cast<int>(rng() % 200);
     const double angle = unit(rng) * 6.2832, length = 600 + unit(rng) * 400;
     const double ux = std::cos(angle), uy = std::sin(angle);
     const double x0 = unit(rng) * 400 - 200, y0 = unit(rng) * 400 - 200;
