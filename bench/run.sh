@@ -5,8 +5,9 @@
 # --benchmark_filter=split_fast or --benchmark_filter=geos_node); a binary none of whose
 # benchmarks they select is not run. Results land in build-bench/results.json and
 # build-bench/noder_results.json. Every benchmark of split_pass_bench runs five times (the report
-# takes the fastest); the plain pass takes some seconds at 30,000 segments, and a whole run takes
-# about five minutes.
+# takes the fastest); the plain pass takes some seconds at 30,000 segments (7 to 9 s on the
+# hatching, the fan and the bundle, and GEOS half a minute on each), so a whole run takes
+# several minutes more than the five it took without those families.
 #
 # The report for the README, from those results:
 #   bench/plot_results.py build-bench/results.json
