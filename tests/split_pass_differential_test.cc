@@ -475,7 +475,9 @@ TEST(SplitPassDifferential, PairsPassedOverInAHub) {
   } cases[] = {
       // Segment 2 cuts segment 1 at (5, 5) before the pass reaches segment 3: segment 1 no
       // longer ends in the hub, and overlaps segment 3 on one line: the crossing point
-      // divides by zero.
+      // divides by zero. Guards the collection again after a cut of a segment that passed
+      // over others for ending in the hub of its second end point alone: without it, the
+      // pass never examines (1, 3).
       {"cut moves the end in the hub",
        {segmentBits(10, 10, 0, 0), segmentBits(5, 0, 5, 10), segmentBits(7, 7, 0, 0)},
        11},
@@ -499,6 +501,82 @@ TEST(SplitPassDifferential, PairsPassedOverInAHub) {
     Tally tally;
     agree(table, c.name, tally);
     EXPECT_EQ(runPass(splitAll, table).status, c.status) << c.name;
+  }
+}
+
+// n segments parallel to the line y = slope (x - x0), from x0 - 1000 to x0 + 1000: the first
+// `first` off that line in y, each next one `step` further. Long as the index sees them, and
+// more than kLongFrom, so it keeps them in its tree of long segments.
+std::vector<Bits> parallels(int n, double x0, double slope, double first, double step) {
+  std::vector<Bits> t;
+  for (int k = 0; k < n; ++k) {
+    const double off = first + k * step, xa = x0 - 1000, xb = x0 + 1000;
+    t.push_back(segmentBits(static_cast<float>(xa), static_cast<float>(slope * (xa - x0) + off),
+                            static_cast<float>(xb), static_cast<float>(slope * (xb - x0) + off)));
+  }
+  return t;
+}
+
+// Segment 2 cuts segment 1 early in its turn, and the cut point, rounded in single precision,
+// lies off segment 1's line: near x = 1.15E+07 the line's intercept is some -10^4 and its
+// rounding, a few thousandths, goes into the cut point's y. The shortened segment 1 then meets a
+// segment that the collection of its turn's candidates left out, so the pass must collect them
+// again. Each table has more than kWalkRather segments after segment 2, so the candidates are
+// searched for, not walked; each case guards one reason for collecting again. The third
+// reason, segments passed over for ending in the hub of segment 1's second end point alone,
+// is guarded by "cut moves the end in the hub" in PairsPassedOverInAHub.
+TEST(SplitPassDifferential, CutsOffTheLineVoidTheCandidates) {
+  const struct {
+    const char* name;
+    std::vector<Bits> table;
+    // What the case relies on, of segment 1 as the pair (1, 2) alone leaves it, and the name
+    // of that for the failure message.
+    bool (*cutAsRelied)(float x2, float y2);
+    const char* relied;
+    bool needsTree;  // the index must keep long segments in its tree
+  } cases[] = {
+      // The cut's new extent leaves the reach it was collected for. Segment 2 crosses segment
+      // 1 at x = 11672099, where the line is at y = 0.5643; the cut point's y is 0.5703125,
+      // above segment 1's top, 0.57. Segment 3 lies wholly above 0.57, so the collection left
+      // it out; the shortened segment 1 ends on it, and the plain pass cuts it there.
+      {"the cut leaves the reach",
+       [] {
+         std::vector<Bits> t = {segmentBits(11672000, 0, 11672100, 0.57f),
+                                segmentBits(11672099, -1, 11672099, 2),
+                                segmentBits(11672090, 0.5701f, 11672110, 0.5701f)};
+         for (const Bits& b : apartSegments(300)) t.push_back(b);
+         return t;
+       }(),
+       [](float x2, float y2) { return x2 == 11672099 && y2 > 0.57f; },
+       "the cut point above segment 1's extent", false},
+      // Some long segments were passed over for lying surely on one side of segment 1's line.
+      // Segment 2 crosses segment 1 at x = 11501027, where the line is at y = 0.0675; the cut
+      // point's y is 0.06640625, 0.0011 below it and within segment 1's extent. The 300
+      // parallels lie below the line, the first 0.0005 below: the tree's search passed over
+      // them by their side, and the shortened segment 1 crosses the first, which the plain
+      // pass cuts in segment 1's turn.
+      {"the cut moves the line",
+       [] {
+         std::vector<Bits> t = {segmentBits(11501000, 0, 11501100, 0.25f),
+                                segmentBits(11501027, 0.0674f, 11501027, 0.0676f)};
+         for (const Bits& b : parallels(300, 11501000, 0.0025, -0.0005, -0.01)) t.push_back(b);
+         return t;
+       }(),
+       [](float x2, float y2) { return x2 == 11501027 && 0 < y2 && y2 < 0.067f; },
+       "the cut point below the first parallel, within segment 1's extent", true},
+  };
+  for (const auto& c : cases) {
+    const Outcome pairAlone = runPass(splitAllPlain, {c.table[0], c.table[1]});
+    ASSERT_GE(pairAlone.segmentCount, 3) << c.name;
+    const Bits& first = pairAlone.segments[0];
+    EXPECT_TRUE(
+        c.cutAsRelied(Single::fromBits(first[2]).toFloat(), Single::fromBits(first[3]).toFloat()))
+        << c.name << ": " << c.relied;
+    if (c.needsTree) {
+      EXPECT_TRUE(indexHasTree(c.table)) << c.name;
+    }
+    Tally tally;
+    agree(c.table, c.name, tally);
   }
 }
 
