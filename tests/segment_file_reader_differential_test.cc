@@ -12,79 +12,22 @@
 #include <set>
 #include <sstream>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <vector>
 
-#include "fake_backed_host.h"
 #include "frame/code_location.h"
 #include "host/fake_host.h"
 #include "input/segment_file_reader.h"
 #include "program_fixture.h"
 #include "sanitized_build.h"
 #include "tests/reference/segment_file_reader_plain.h"
+#include "tests/support/recording_host.h"
 
 namespace meridot {
 namespace {
 
-// The fake's files, console and end, with every file service written down in order as it is
-// called, and a chosen block read refused.
-class RecordingHost final : public testing::FakeBackedHost {
- public:
-  std::vector<std::string> calls;
-  int refusedRead = 0;  // which read (from 1) is refused; 0: none
-  HostStatus refusal;
-
-  void resetDisk() override {
-    calls.push_back("reset");
-    fake.resetDisk();
-  }
-  [[noreturn]] void terminate(int exitStatus) override {
-    calls.push_back("exit " + std::to_string(exitStatus));
-    fake.terminate(exitStatus);
-  }
-
-  HostStatus currentDirectory(std::string& path) override {
-    calls.push_back("directory");
-    return fake.currentDirectory(path);
-  }
-  HostOpen openForReading(std::string_view name) override {
-    const HostOpen opened = fake.openForReading(name);
-    calls.push_back("open " + std::string(name) + " " + std::to_string(opened.handle));
-    return opened;
-  }
-  HostOpen openForWriting(std::string_view name) override {
-    calls.push_back("open for writing " + std::string(name));
-    return fake.openForWriting(name);
-  }
-  HostStatus createFile(std::string_view name) override {
-    calls.push_back("create " + std::string(name));
-    return fake.createFile(name);
-  }
-  HostTransfer read(HostHandle handle, std::span<char> buffer) override {
-    ++reads_;
-    if (reads_ == refusedRead) fake.refuseNextRead = refusal;
-    const HostTransfer got = fake.read(handle, buffer);
-    calls.push_back("read " + std::to_string(handle) + " " + std::to_string(buffer.size()) +
-                    " -> " + std::to_string(got.count) + (got.status.ok() ? "" : " refused"));
-    return got;
-  }
-  HostTransfer write(HostHandle handle, std::span<const char> bytes) override {
-    calls.push_back("write " + std::to_string(handle));
-    return fake.write(handle, bytes);
-  }
-  HostStatus truncate(HostHandle handle) override {
-    calls.push_back("truncate " + std::to_string(handle));
-    return fake.truncate(handle);
-  }
-  HostStatus close(HostHandle handle) override {
-    const HostStatus status = fake.close(handle);
-    calls.push_back("close " + std::to_string(handle) + (status.ok() ? "" : " refused"));
-    return status;
-  }
-
- private:
-  int reads_ = 0;
-};
+using testing::RecordingHost;
 
 // What a file and the faults played on it are.
 struct Case {
