@@ -1,29 +1,52 @@
 // The same segment sets as the split pass benchmarks (the families of segment_families.h at
-// about 3,000, 10,000 and 30,000 segments after splitting), noded by a widely used general
-// geometry library, GEOS, through its C API: a point of comparison for split_fast.
+// about 3,000, 10,000 and 30,000 segments after splitting), cut by two widely used geometry
+// libraries: points of comparison for split_fast and for the program's whole run. Each part is
+// built where its library is installed (scripts/install-deps --bench installs both).
 //
-// GEOSNode_r is the only noding-only entry point of the C API. It nodes in double precision,
-// with a monotone-chain index inside an iterated noder (noding again while the cut pieces still
-// cross), and drops repeated pieces from its result. The input is one MultiLineString of
-// two-point lines, built once before the timed loop; the loop times GEOSNode_r alone (counting
-// and freeing the result are outside it, as the split pass benchmarks leave out making and
-// freeing their table).
+// geos_node: GEOS through its C API. GEOSNode_r is the only noding-only entry point of the C
+// API. It nodes in double precision, with a monotone-chain index inside an iterated noder
+// (noding again while the cut pieces still cross), and drops repeated pieces from its result.
+// The input is one MultiLineString of two-point lines, built once before the timed loop; the
+// loop times GEOSNode_r alone (counting and freeing the result are outside it, as the split pass
+// benchmarks leave out making and freeing their table).
 //
-// Counters: segments_read, pieces (the two-point segments of the noded result: over its lines,
-// points - 1), segments_per_second (pieces per second of noding).
+// cgal_subcurves: CGAL's sweep, compute_subcurves over the segments with exact predicates and
+// double-precision constructions (bench/cgal_sweep.h): the pieces of the segments cut at every
+// point where they cross or touch, overlapping pieces merged into one. The input curves are
+// built once before the timed loop; the loop times compute_subcurves alone, into a vector of
+// pieces emptied outside the timing (it keeps its room, so the pieces are not reallocated).
+//
+// cgal_whole_run: the sweep program (sweep_file) as a separate process on the family's segment
+// file in a scratch directory, timed as split_pass_bench times meridot's whole run on the same
+// file: the fastest of 20 single runs.
+//
+// Counters: segments_read, pieces (the two-point segments of the result: for GEOS, over its
+// lines, points - 1; for CGAL the subcurves, for the whole run as the program printed them),
+// segments_per_second (pieces per second of noding or sweeping; for the whole run, segments
+// read per second, as meridot's whole run counts them), exit_status (of the sweep program).
 #include <benchmark/benchmark.h>
-#include <geos_c.h>
 
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
 
 #include "tests/support/segment_families.h"
+#if MERIDOT_HAVE_GEOS
+#include <geos_c.h>
+#endif
+#if MERIDOT_HAVE_CGAL
+#include <CGAL/version.h>
+
+#include "bench/cgal_sweep.h"
+#include "bench/process_runs.h"
+#endif
 
 namespace meridot::bench {
 using namespace meridot::families;
 namespace {
 
+#if MERIDOT_HAVE_GEOS
 // A GEOS context that keeps the last error message it reports.
 class GeosContext {
  public:
@@ -158,15 +181,102 @@ void runGeosNode(benchmark::State& state, Family family, int segmentsAfter) {
       static_cast<double>(pieces), benchmark::Counter::kIsIterationInvariantRate);
 }
 
+#endif  // MERIDOT_HAVE_GEOS
+
+#if MERIDOT_HAVE_CGAL
+// The family's segments as CGAL curves, each with its end points in the order the segment
+// reader gives them; `onePoint` counts those left out because their ends are one point.
+std::vector<cgal::Segment> makeCurves(const std::vector<SegmentXY>& segments, long& onePoint) {
+  std::vector<cgal::Segment> curves;
+  curves.reserve(segments.size());
+  onePoint = 0;
+  for (const SegmentXY& raw : segments) {
+    const SegmentXY s = orderedLikeReader(raw);
+    if (!cgal::addSegment(curves, s.x1, s.y1, s.x2, s.y2)) ++onePoint;
+  }
+  return curves;
+}
+
+void runCgalSubcurves(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  long onePoint = 0;
+  const auto curves = makeCurves(segments, onePoint);
+  // One sweep before the timing gives the vector room for all the pieces.
+  std::vector<cgal::Subcurve> pieces;
+  cgal::cutSegments(curves, pieces);
+  for (auto _ : state) {
+    state.PauseTiming();
+    pieces.clear();
+    state.ResumeTiming();
+    cgal::cutSegments(curves, pieces);
+    benchmark::DoNotOptimize(pieces.data());
+  }
+  state.counters["segments_read"] = static_cast<double>(segments.size());
+  state.counters["pieces"] = static_cast<double>(pieces.size());
+  if (onePoint > 0) state.counters["one_point_left_out"] = static_cast<double>(onePoint);
+  state.counters["segments_per_second"] = benchmark::Counter(
+      static_cast<double>(pieces.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+
+// The sweep program's whole run, as a separate process in a scratch directory holding the
+// family's segment file; the count it prints goes to a file there and is read after the runs.
+void runCgalWholeRun(benchmark::State& state, Family family, int segmentsAfter) {
+  const auto segments = makeFamily(family, sizeFor(family, segmentsAfter));
+  const ScratchDirectory scratch(segments);
+  if (!scratch.ready()) {
+    state.SkipWithError("no scratch directory");
+    return;
+  }
+  const std::string printed = (scratch.path() / "pieces.txt").string();
+  ProgramRuns runs(MERIDOT_SWEEP_FILE, scratch.path(), printed.c_str());
+  int status = 0;
+  for (auto _ : state) {
+    status = runs.run();
+    if (status != 0) break;
+  }
+  long pieces = -1;
+  std::ifstream(printed) >> pieces;
+  if (status == 127) {
+    state.SkipWithError("cannot run " MERIDOT_SWEEP_FILE);
+  } else if (status != 0 || pieces < 0) {
+    state.SkipWithError("the sweep program failed or printed no count");
+  }
+  state.counters["segments_read"] = static_cast<double>(segments.size());
+  state.counters["pieces"] = static_cast<double>(pieces);
+  state.counters["exit_status"] = status;
+  state.counters["segments_per_second"] = benchmark::Counter(
+      static_cast<double>(segments.size()), benchmark::Counter::kIsIterationInvariantRate);
+}
+#endif  // MERIDOT_HAVE_CGAL
+
 const int kSizes[] = {3000, 10000, 30000};
+
+// As in split_pass_bench: the sweep is repeated and the report takes the fastest repetition;
+// the whole run is timed as single runs, kProgramRuns of them. GEOS takes half a minute on
+// some families at 30,000 and runs once.
+[[maybe_unused]] constexpr int kRepetitions = 5;
+[[maybe_unused]] constexpr int kProgramRuns = 20;
 
 void registerAll() {
   for (const Family f : kScalingFamilies) {
     for (const int size : kSizes) {
-      const std::string name =
-          "geos_node/" + std::string(familyName(f)) + "/" + std::to_string(size);
-      benchmark::RegisterBenchmark(name.c_str(), runGeosNode, f, size)
+      [[maybe_unused]] const std::string suffix =
+          std::string(familyName(f)) + "/" + std::to_string(size);
+#if MERIDOT_HAVE_GEOS
+      benchmark::RegisterBenchmark(("geos_node/" + suffix).c_str(), runGeosNode, f, size)
           ->Unit(benchmark::kMillisecond);
+#endif
+#if MERIDOT_HAVE_CGAL
+      benchmark::RegisterBenchmark(("cgal_subcurves/" + suffix).c_str(), runCgalSubcurves, f, size)
+          ->Unit(benchmark::kMillisecond)
+          ->Repetitions(kRepetitions);
+      // The child's time is not this process's CPU time: wall time.
+      benchmark::RegisterBenchmark(("cgal_whole_run/" + suffix).c_str(), runCgalWholeRun, f, size)
+          ->Unit(benchmark::kMillisecond)
+          ->UseRealTime()
+          ->Iterations(1)
+          ->Repetitions(kProgramRuns);
+#endif
     }
   }
 }
@@ -176,7 +286,12 @@ void registerAll() {
 
 int main(int argc, char** argv) {
   meridot::bench::registerAll();
+#if MERIDOT_HAVE_GEOS
   benchmark::AddCustomContext("geos_version", GEOSversion());
+#endif
+#if MERIDOT_HAVE_CGAL
+  benchmark::AddCustomContext("cgal_version", CGAL_VERSION_STR);
+#endif
   benchmark::Initialize(&argc, argv);
   if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
   benchmark::RunSpecifiedBenchmarks();

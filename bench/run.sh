@@ -1,17 +1,22 @@
 #!/usr/bin/env bash
 # Installs what the benchmarks need (scripts/install-deps --bench), builds them in release mode
-# and runs them: split_pass_bench, then noder_comparison (the same segment sets noded by GEOS),
-# where GEOS could be found. Extra arguments go to both binaries (e.g.
-# --benchmark_filter=split_fast or --benchmark_filter=geos_node); a binary none of whose
-# benchmarks they select is not run. Results land in build-bench/results.json and
+# and runs them: split_pass_bench, then noder_comparison (the same segment sets noded by GEOS and
+# swept by CGAL, and the whole run of sweep_file, a small program that reads the segment file
+# and runs CGAL's sweep), where GEOS or CGAL could be found (each part where its library is).
+# Extra arguments go to both binaries (e.g. --benchmark_filter=split_fast,
+# --benchmark_filter=geos_node or --benchmark_filter=cgal_); a binary none of whose benchmarks
+# they select is not run. Results land in build-bench/results.json and
 # build-bench/noder_results.json. Every benchmark of split_pass_bench runs five times (the report
 # takes the fastest); the plain pass takes some seconds at 30,000 segments (7 to 9 s on the
 # hatching, the fan and the bundle, and GEOS half a minute on each), so a whole run takes
-# several minutes more than the five it took without those families.
+# several minutes more than the five it took without those families. CGAL's part adds about
+# two and a half minutes: its sweep five times and the sweep program's whole run 20 times on
+# each family and size; compiling CGAL's headers adds half a minute to the first build.
 #
 # The report for the README, from those results:
 #   bench/plot_results.py build-bench/results.json
-# writes doc/benchmarks.md (the table) and doc/benchmarks.svg (the chart).
+# writes doc/benchmarks.md (the table) and doc/benchmarks.svg (the chart); --md PATH and
+# --svg PATH write them elsewhere.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/install-deps --bench
@@ -21,7 +26,7 @@ targets=(split_pass_bench generate_input meridot)
 if cmake --build build-bench --target help | grep -q '^noder_comparison:'; then
   targets+=(noder_comparison)
 else
-  echo "GEOS not found: noder_comparison is not built" >&2
+  echo "neither GEOS nor CGAL found: noder_comparison is not built" >&2
 fi
 cmake --build build-bench -j8 --target "${targets[@]}"
 

@@ -10,18 +10,12 @@
 // table at the end per second of the pass), stopped (the exit status of a stop, else 0),
 // over_floor (a whole run's time over the floor's run right after it).
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
-#include <spawn.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
-#include <chrono>
 #include <cstdio>
 #include <cstdlib>
-#include <filesystem>
-#include <fstream>
 #include <string>
 
+#include "bench/process_runs.h"
 #include "bench/split_run.h"
 #include "frame/program.h"
 #include "geometry/extent_index.h"
@@ -68,69 +62,8 @@ void runSplit(benchmark::State& state, Family family, int segmentsAfter, PassFun
       benchmark::Counter(after, benchmark::Counter::kIsIterationInvariantRate);
 }
 
-// A scratch directory holding the family's segment file, made the current directory for the
-// life of the object (the reader and the writer work in the current directory).
-class ScratchDirectory {
- public:
-  explicit ScratchDirectory(const std::vector<SegmentXY>& segments)
-      : previous_(std::filesystem::current_path()) {
-    char pattern[] = "/tmp/meridot-bench-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) return;
-    path_ = pattern;
-    std::ofstream(path_ / "KVN_TEMP.TXT", std::ios::binary) << segmentFile(segments);
-    std::filesystem::current_path(path_);
-  }
-  ~ScratchDirectory() {
-    if (path_.empty()) return;
-    std::filesystem::current_path(previous_);
-    std::filesystem::remove_all(path_);
-  }
-  ScratchDirectory(const ScratchDirectory&) = delete;
-  ScratchDirectory& operator=(const ScratchDirectory&) = delete;
-  bool ready() const { return !path_.empty(); }
-  const std::filesystem::path& path() const { return path_; }
-
- private:
-  std::filesystem::path previous_;
-  std::filesystem::path path_;
-};
-
 // The floor: the whole run on this many segments that meet nothing.
 constexpr int kFloorSize = 30000;
-
-// Runs of the program in a scratch directory, as separate processes started without copying
-// this process (posix_spawn), whose families fill much memory: the time is the program's own
-// start, run and end.
-class ProgramRuns {
- public:
-  explicit ProgramRuns(const std::filesystem::path& directory) {
-    posix_spawn_file_actions_init(&actions_);
-    posix_spawn_file_actions_addchdir_np(&actions_, directory.c_str());
-    posix_spawn_file_actions_addopen(&actions_, STDOUT_FILENO, "/dev/null", O_WRONLY, 0);
-  }
-  ~ProgramRuns() { posix_spawn_file_actions_destroy(&actions_); }
-  ProgramRuns(const ProgramRuns&) = delete;
-  ProgramRuns& operator=(const ProgramRuns&) = delete;
-
-  // One run: its exit status (127 when it could not start).
-  int run() {
-    char* const argv[] = {const_cast<char*>(MERIDOT_BINARY), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, MERIDOT_BINARY, &actions_, nullptr, argv, environ) != 0) return 127;
-    int wstatus = 0;
-    waitpid(child, &wstatus, 0);
-    return WIFEXITED(wstatus) ? WEXITSTATUS(wstatus) : -1;
-  }
-  // One run's wall time in seconds, its exit status in `status`.
-  double timed(int& status) {
-    const auto start = std::chrono::steady_clock::now();
-    status = run();
-    return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-  }
-
- private:
-  posix_spawn_file_actions_t actions_;
-};
 
 // The program's whole run, as a separate process in a scratch directory holding the family's
 // segment file.
@@ -141,7 +74,7 @@ void runProgram(benchmark::State& state, Family family, int segmentsAfter) {
     state.SkipWithError("no scratch directory");
     return;
   }
-  ProgramRuns runs(scratch.path());
+  ProgramRuns runs(MERIDOT_BINARY, scratch.path());
   int status = 0;
   for (auto _ : state) {
     status = runs.run();
@@ -166,7 +99,7 @@ void runOverFloor(benchmark::State& state, Family family, int segmentsAfter) {
     state.SkipWithError("no scratch directory");
     return;
   }
-  ProgramRuns runs(scratch.path()), floorRuns(floorScratch.path());
+  ProgramRuns runs(MERIDOT_BINARY, scratch.path()), floorRuns(MERIDOT_BINARY, floorScratch.path());
   int status = 0, floorStatus = 0;
   double ratio = 0;
   for (auto _ : state) {
