@@ -2,12 +2,13 @@
 """Turns the benchmark results (build-bench/results.json, from bench/run.sh) into a Markdown
 table and an SVG chart: the read and write phases, the split pass over the extent index beside
 the pass over every pair, and the program's whole run, for each family and size, with the floor
-(the whole run on segments that do not meet) as a line; times on a log scale.
+(the whole run on segments that do not meet) as a line; beside them GEOS noding and CGAL's
+sweep of the same segments, and the whole run of the sweep program; times on a log scale.
 
 usage: bench/plot_results.py [RESULTS_JSON] [--noder NODER_JSON] [--svg PATH] [--md PATH]
-Defaults: build-bench/results.json, build-bench/noder_results.json (GEOS noding the same
-segment sets, from noder_comparison; left out when absent), doc/benchmarks.svg,
-doc/benchmarks.md.
+Defaults: build-bench/results.json, build-bench/noder_results.json (GEOS noding and CGAL's
+sweep on the same segment sets, and the sweep program's whole runs, from noder_comparison; each
+left out when absent), doc/benchmarks.svg, doc/benchmarks.md.
 Only the Python standard library."""
 
 import argparse
@@ -18,7 +19,9 @@ import sys
 
 FAMILIES = ["short", "long", "grid", "star", "apart"]
 KINDS = [("split_fast", "fast pass", "#1f77b4"), ("split_plain", "plain pass", "#d62728"),
-         ("program", "whole run", "#2ca02c"), ("geos_node", "GEOS noding", "#ff7f0e")]
+         ("program", "whole run", "#2ca02c"), ("geos_node", "GEOS noding", "#ff7f0e"),
+         ("cgal_subcurves", "CGAL sweep", "#9467bd"),
+         ("cgal_whole_run", "sweep program", "#8c564b")]
 FLOOR = ("program", "apart", 30000)
 
 
@@ -67,18 +70,27 @@ def caption(context):
     return ", ".join(p for p in parts if p)
 
 
+def times(numerator, denominator):
+    """The ratio of two results' times, as "3.4x"; "-" when one is missing."""
+    if not (numerator and denominator and denominator["ms"] > 0):
+        return "-"
+    value = numerator["ms"] / denominator["ms"]
+    return ("%.2fx" if value < 1 else "%.1fx" if value < 10 else "%.0fx") % value
+
+
 def fmt(ms):
     if ms is None:
         return "-"
     return "%.3g" % ms if ms < 10 else "%.0f" % ms
 
 
-def markdown(context, results):
+def markdown(context, results, peers=None):
     sizes = sorted({k[2] for k in results if k[0] != "read" or k[2] != 32767})
     lines = ["| family | size | read | after | read phase (ms) | fast pass (ms) | plain pass (ms) |"
              " write phase (ms) | whole run (ms) | plain run / whole run | whole run / floor |"
-             " GEOS noding (ms) | GEOS / fast pass |",
-             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
+             " GEOS noding (ms) | GEOS / fast pass | CGAL sweep (ms) | CGAL / fast pass |"
+             " sweep program (ms) | sweep program / whole run |",
+             "|---|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|---:|"]
     floor = results.get(FLOOR, {}).get("ms")
     for family in FAMILIES:
         for size in sizes:
@@ -89,6 +101,8 @@ def markdown(context, results):
             write = results.get(("write", family, size))
             geos = results.get(("geos_node", family, size))
             geos_ratio = "%.0fx" % (geos["ms"] / fast["ms"]) if geos and fast else "-"
+            cgal = results.get(("cgal_subcurves", family, size))
+            sweep_run = results.get(("cgal_whole_run", family, size))
             if not (fast or plain or run):
                 continue
             info = fast or plain or {}
@@ -102,11 +116,13 @@ def markdown(context, results):
                 over = "%.1f" % paired
             else:
                 over = "%.1f" % (run["ms"] / floor) if run and floor else "-"
-            lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s |" % (
+            lines.append("| %s | %d | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s | %s"
+                         " | %s | %s |" % (
                 family, size, int(info.get("read") or 0), int(info.get("after") or 0),
                 fmt(read and read["ms"]), fmt(fast and fast["ms"]), fmt(plain and plain["ms"]),
                 fmt(write and write["ms"]), fmt(run and run["ms"]), ratio, over,
-                fmt(geos and geos["ms"]), geos_ratio))
+                fmt(geos and geos["ms"]), geos_ratio, fmt(cgal and cgal["ms"]),
+                times(cgal, fast), fmt(sweep_run and sweep_run["ms"]), times(sweep_run, run)))
     text = "\n".join(lines) + "\n\n"
     longest = results.get(("read", "apart", 32767))
     text += ("*Phases in-process (read: the segment file into the table; the split pass; write: "
@@ -117,8 +133,16 @@ def markdown(context, results):
              "meet: %s ms; whole run / floor is the median, over 20 pairs, of a whole run's time "
              "over that of the floor's run right after it. Reading a segment file of 32,767 lines: %s ms. GEOS noding is GEOSNode "
              "on the same segments in double precision (a general noder: it builds a new "
-             "geometry and drops repeated pieces). %s.*\n" % (
-                 FLOOR[2], fmt(floor), fmt(longest and longest["ms"]), caption(context)))
+             "geometry and drops repeated pieces). CGAL sweep is compute_subcurves%s on the same "
+             "segments, with exact predicates and double-precision constructions (a sweep over "
+             "the plane; it merges overlapping pieces into one); CGAL / fast pass is its time "
+             "over the fast pass's (1 or more: the fast pass is at least as fast). The sweep "
+             "program reads the same segment file and runs that sweep, as a separate process "
+             "timed as the whole run is; sweep program / whole run is its time over the whole "
+             "run's. %s.*\n" % (
+                 FLOOR[2], fmt(floor), fmt(longest and longest["ms"]),
+                 " (CGAL %s)" % peers["cgal_version"] if peers and peers.get("cgal_version")
+                 else "", caption(context)))
     return text
 
 
@@ -142,8 +166,8 @@ def svg(context, results):
     out = ['<svg xmlns="http://www.w3.org/2000/svg" width="%d" height="%d" '
            'font-family="sans-serif" font-size="11">' % (width, total_h),
            '<rect width="100%" height="100%" fill="white"/>',
-           '<text x="%d" y="18" font-size="13">Split pass, whole run and GEOS noding, ms (log scale)</text>'
-           % left]
+           '<text x="%d" y="18" font-size="13">Split pass, whole run, GEOS noding, CGAL sweep and'
+           ' the sweep program, ms (log scale)</text>' % left]
     decade = low
     while decade <= high * 1.0001:
         yy = y(decade)
@@ -196,9 +220,12 @@ def main():
     context, results = load(args.results)
     if not results:
         sys.exit("%s: no benchmark results" % args.results)
+    peers = {}
     if os.path.exists(args.noder):
-        results.update(load(args.noder)[1])
-    for path, text in ((args.md, markdown(context, results)), (args.svg, svg(context, results))):
+        peers, noder_results = load(args.noder)
+        results.update(noder_results)
+    for path, text in ((args.md, markdown(context, results, peers)),
+                       (args.svg, svg(context, results))):
         os.makedirs(os.path.dirname(path) or ".", exist_ok=True)
         with open(path, "w") as f:
             f.write(text)
