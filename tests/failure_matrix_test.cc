@@ -19,11 +19,14 @@
 #include "frame/program.h"
 #include "program_fixture.h"
 #include "shift_jis.h"
+#include "tests/support/twenty_horizontals.h"
 
 namespace meridot {
 namespace {
 
+using testing::plotOfTwentyHorizontals;
 using testing::shiftJis;
+using testing::twentyHorizontals;
 
 // The report's message for each error number the program can give.
 std::string message(int error) {
@@ -74,25 +77,6 @@ class MatrixHost final : public testing::FakeBackedHost {
     return fake.openForWriting(name);
   }
 };
-
-// Twenty horizontal segments, which never meet: the plot file is 700 bytes, so its first
-// block is written while a line is written, the second one by the close.
-std::string twentyHorizontals() {
-  std::string text;
-  for (int k = 1; k <= 20; ++k) {
-    text += " 1.125 " + std::to_string(k) + ".5 2.375 " + std::to_string(k) + ".5\r\n";
-  }
-  return text;
-}
-
-std::string plotOfTwentyHorizontals() {
-  std::string text = "hd\r\n";
-  for (int k = 1; k <= 20; ++k) {
-    text += "lc " + std::to_string(k % 6) + "\r\n";
-    text += " 1.125 " + std::to_string(k) + ".5 2.375 " + std::to_string(k) + ".5\r\n";
-  }
-  return text + "lc2\r\n";
-}
 
 // A grid of n horizontals and n verticals all crossing: 2n(n + 1) pieces once cut.
 std::string grid(int n) {

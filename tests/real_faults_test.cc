@@ -19,6 +19,7 @@
 
 #include "binary_run.h"
 #include "shift_jis.h"
+#include "tests/support/twenty_horizontals.h"
 
 namespace meridot::testing {
 namespace {
@@ -57,24 +58,6 @@ TEST(RealFaults, SignalAtTheKeyPromptEndsTheRunWithTheTerminalRestored) {
 }
 
 // --- A file-size limit, closed standard handles ------------------------------------------
-
-// Twenty horizontal segments (they never meet): a plot file of more than one 512-byte block.
-std::string twentyHorizontals() {
-  std::string text;
-  for (int k = 1; k <= 20; ++k) {
-    text += " 1.125 " + std::to_string(k) + ".5 2.375 " + std::to_string(k) + ".5\r\n";
-  }
-  return text;
-}
-
-std::string plotOfTwentyHorizontals() {
-  std::string text = "hd\r\n";
-  for (int k = 1; k <= 20; ++k) {
-    text += "lc " + std::to_string(k % 6) + "\r\n";
-    text += " 1.125 " + std::to_string(k) + ".5 2.375 " + std::to_string(k) + ".5\r\n";
-  }
-  return text + "lc2\r\n";
-}
 
 // A write beyond the limit fails as on a full disk: report 61, and TEMP.TXT holds the blocks
 // written before it.
