@@ -63,8 +63,8 @@ int main(int argc, char** argv) {
   std::vector<Segment> segments;
   long points = 0, lineNumber = 0;
   for (std::size_t start = 0; start < text.size();) {
-    std::size_t stop = text.find_first_of("\r\n", start);
-    if (stop == std::string::npos) stop = text.size();
+    std::size_t stop = start;
+    while (stop < text.size() && text[stop] != '\r' && text[stop] != '\n') ++stop;
     const std::string_view line(text.data() + start, stop - start);
     ++lineNumber;
     start = stop + (text.compare(stop, 2, "\r\n") == 0 ? 2 : 1);
