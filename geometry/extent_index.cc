@@ -69,25 +69,26 @@ void ExtentIndex::build() {
   findHubs();
   hubFirst_ = cells;
   heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors, 0);
-  std::vector<std::int16_t> longOnes;
+  // Every segment goes to the grid or a hub; when enough of them lie on the long levels,
+  // those move to the tree.
   const int longLevel = std::max(static_cast<int>(levels_.size()) - 1 - kLongLevels, 1);
+  int longOnes = 0;
   for (int k = 1; k <= indexed_; ++k) {
-    if ((hubs_.empty() || hubOf(k) < 0) && levelFor(nodes_[k].extent) >= longLevel) {
-      longOnes.push_back(static_cast<std::int16_t>(k));
-    }
+    place(k);
+    longOnes += level_[k] >= longLevel;
   }
-  if (static_cast<int>(longOnes.size()) < kLongFrom) longOnes.clear();
   std::vector<std::pair<std::int16_t, Ends>> held;
-  held.reserve(longOnes.size());
-  for (const std::int16_t k : longOnes) held.emplace_back(k, endsOf(table_, k));
-  long_.build(std::move(held), indexed_);
-  for (int k = 1; k <= indexed_; ++k) {
-    if (long_.holds(k)) {
+  if (longOnes >= kLongFrom) {
+    held.reserve(static_cast<std::size_t>(longOnes));
+    for (int k = 1; k <= indexed_; ++k) {
+      if (level_[k] < longLevel) continue;
+      unlink(k);
+      --levels_[static_cast<std::size_t>(level_[k])].population;
       level_[k] = kInTree;
-    } else {
-      place(k);
+      held.emplace_back(static_cast<std::int16_t>(k), endsOf(table_, k));
     }
   }
+  long_.build(std::move(held), indexed_);
 }
 
 namespace {
@@ -106,16 +107,20 @@ template <typename Reaches>
                   (negatedMaxY <= bound[3]));
 }
 
-// A hash of a point, the same for all points equal in value (+0 for -0).
-std::uint32_t pointHash(float x, float y) {
-  const std::uint64_t key = (std::uint64_t{std::bit_cast<std::uint32_t>(x + 0.0f)} << 32) |
-                            std::bit_cast<std::uint32_t>(y + 0.0f);
-  // Every bit of both coordinates moves every bit of the hash: whole numbers, whose low bits
-  // are all zero, would otherwise share a hash with all points of the same y.
-  std::uint64_t h = key;
-  h = (h ^ (h >> 33)) * 0xFF51AFD7ED558CCDull;
-  h = (h ^ (h >> 33)) * 0xC4CEB9FE1A85EC53ull;
-  return static_cast<std::uint32_t>(h ^ (h >> 33));
+// A hash of a point, the same for all points equal in value (+0 for -0); its high bits are
+// the slot of the point in a table of a power of two slots (slotOf). Each product carries
+// every bit of its factor into its high bits: whole numbers, whose low bits are all zero,
+// still spread.
+std::uint64_t pointHash(float x, float y) {
+  const std::uint64_t h =
+      std::uint64_t{std::bit_cast<std::uint32_t>(x + 0.0f)} * 0x9E3779B97F4A7C15ull ^
+      std::bit_cast<std::uint32_t>(y + 0.0f);
+  return h * 0xC2B2AE3D27D4EB4Full;
+}
+
+// The slot of a hash in a table of 2^bits slots.
+std::size_t slotOf(std::uint64_t hash, int bits) {
+  return static_cast<std::size_t>(hash >> (64 - bits));
 }
 
 }  // namespace
@@ -128,21 +133,21 @@ void ExtentIndex::findHubs() {
   // The sampled end points counted by their hash in a table of about sixteen slots per
   // point; points of one hash share a count, so now and then a point in which few segments
   // end becomes a hub too, which costs a list to walk and nothing else.
-  std::size_t slots = 1;
-  while (slots < 4 * static_cast<std::size_t>(indexed_)) slots *= 2;
-  std::vector<std::uint8_t> counts(slots, 0);
+  int slotBits = 1;
+  while ((std::size_t{1} << slotBits) < 4 * static_cast<std::size_t>(indexed_)) ++slotBits;
+  std::vector<std::uint8_t> counts(std::size_t{1} << slotBits, 0);
   for (int k = 1; k <= indexed_; k += kHubSample) {
     if (!withinSharedEndBound(nodes_[k].extent)) continue;
     const float ends[2][2] = {{table_.x1[k].toFloat(), table_.y1[k].toFloat()},
                               {table_.x2[k].toFloat(), table_.y2[k].toFloat()}};
     for (const auto& p : ends) {
-      std::uint8_t& count = counts[pointHash(p[0], p[1]) & (slots - 1)];
+      std::uint8_t& count = counts[slotOf(pointHash(p[0], p[1]), slotBits)];
       if (count < kHubSampled - 1) {
         ++count;
         continue;
       }
       if (static_cast<int>(hubs_.size()) < kMostHubs && hubAt(p[0], p[1]) < 0) {
-        std::size_t slot = pointHash(p[0], p[1]) & (kHubSlots - 1);
+        std::size_t slot = slotOf(pointHash(p[0], p[1]), kHubSlotBits);
         while (hubSlots_[slot] >= 0) slot = (slot + 1) & (kHubSlots - 1);
         hubSlots_[slot] = static_cast<std::int8_t>(hubs_.size());
         Hub& hub = hubs_.emplace_back();
@@ -157,7 +162,8 @@ void ExtentIndex::findHubs() {
 }
 
 int ExtentIndex::hubAt(float x, float y) const {
-  for (std::size_t slot = pointHash(x, y) & (kHubSlots - 1);; slot = (slot + 1) & (kHubSlots - 1)) {
+  for (std::size_t slot = slotOf(pointHash(x, y), kHubSlotBits);;
+       slot = (slot + 1) & (kHubSlots - 1)) {
     const int h = hubSlots_[slot];
     if (h < 0 ||
         (hubs_[static_cast<std::size_t>(h)].x == x && hubs_[static_cast<std::size_t>(h)].y == y)) {
@@ -218,10 +224,6 @@ int ExtentIndex::levelOf(int minX, int maxX, int minY, int maxY) {
   return l;
 }
 
-int ExtentIndex::levelFor(const Extent& e) const {
-  return levelOf(column(e.minX), column(e.maxX), row(e.minY), row(e.maxY));
-}
-
 void ExtentIndex::place(int k) { link(k, cellFor(k)); }
 
 void ExtentIndex::link(int k, int c) {
@@ -273,8 +275,9 @@ void ExtentIndex::update(int k) {
     long_.remove(k);
     read(k);
     place(k);
-    // A few long segments cost the grid little: the tree lets them go.
-    if (long_.size() < kLongFrom) {
+    // A few long segments cost the grid little, and so do long segments that the tree
+    // mostly finds: the tree lets them go.
+    if (long_.size() < kLongFrom || !long_.earnsItsSearches()) {
       for (const std::int16_t held : long_.release()) place(held);
     }
     return;

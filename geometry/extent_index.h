@@ -16,7 +16,8 @@
 // last, where a level has at most 2^kLongLevels cells a side) that do not end in
 // a hub are kept out of the grid when the index is built, in a LongSegmentTree,
 // so that a search from a segment within kSureBound passes over the groups of them that lie
-// surely on one side of its line; one that changes moves to the grid.
+// surely on one side of its line; one that changes moves to the grid, and all of them do
+// once few are left or the tree does not earn its searches (LongSegmentTree).
 //
 // Segments that end in a hub (a point in which many segments within kSharedEndBound ended
 // when the index was built) are kept out of the grid, in one list per
@@ -157,7 +158,6 @@ class ExtentIndex {
   int row(float y) const { return rows_.cell(y); }
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);
-  int levelFor(const Extent& e) const;  // the grid level of an extent
   // The level of an extent from its finest cells.
   static int levelOf(int minX, int maxX, int minY, int maxY);
   void place(int k);
@@ -224,7 +224,9 @@ class ExtentIndex {
   void sortFound(std::int16_t* found, int count) const;
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
-  static constexpr std::size_t kHubSlots = 4 * kMostHubs;
+  static constexpr int kHubSlotBits = 8;
+  static constexpr std::size_t kHubSlots = std::size_t{1} << kHubSlotBits;
+  static_assert(kHubSlots >= 4 * kMostHubs);
   std::array<std::int8_t, kHubSlots> hubSlots_{};
   int hubFirst_ = 0;
 };

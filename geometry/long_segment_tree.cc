@@ -24,6 +24,8 @@ void LongSegmentTree::build(std::vector<std::pair<std::int16_t, Ends>> segments,
   ends_.clear();
   slot_.assign(static_cast<std::size_t>(count) + 1, -1);
   held_ = static_cast<int>(segments.size());
+  searches_ = 0;
+  found_ = passed_ = 0;
   if (segments.empty()) return;
   nodes_.reserve(segments.size() / (kLeafSize / 2) + 1);
   buildNode(segments, 0, static_cast<int>(segments.size()));
@@ -104,6 +106,7 @@ std::vector<std::int16_t> LongSegmentTree::release() {
 int LongSegmentTree::search(const Extent& reach, int after, const Floats* line, std::int16_t* found,
                             int count, bool& passedBySide) const {
   if (held_ == 0) return count;
+  const int countBefore = count;
   const ExtentsMeeting meetsReach(reach);
   const SureSideOfBoxes sideOf(line != nullptr ? *line : Floats{});
   int stack[64];
@@ -117,6 +120,7 @@ int LongSegmentTree::search(const Extent& reach, int after, const Floats* line, 
     std::memcpy(&box, &all, sizeof box);
     if (!meetsReach(box)) continue;
     if (line != nullptr && node.withinSure && sideOf(node.first, node.second) != 0) {
+      passed_ += node.end - node.begin;
       passedBySide = true;
       continue;
     }
@@ -130,6 +134,10 @@ int LongSegmentTree::search(const Extent& reach, int after, const Floats* line, 
     }
     stack[depth++] = node.right;
     stack[depth++] = static_cast<int>(&node - nodes_.data()) + 1;
+  }
+  if (line != nullptr) {
+    ++searches_;
+    found_ += count - countBefore;
   }
   return count;
 }

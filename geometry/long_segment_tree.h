@@ -46,6 +46,16 @@ class LongSegmentTree {
 
   int size() const { return held_; }
 
+  // Whether the tree earns its searches from a segment's line: through the first
+  // kTrialSearches of them, and after them while the segments they passed over by their side
+  // number at least kPassedPerFound times those they found. Long segments that cross one
+  // another (long random ones) are mostly found, and the grid finds them for less.
+  static constexpr int kTrialSearches = 128;
+  static constexpr int kPassedPerFound = 4;
+  bool earnsItsSearches() const {
+    return searches_ < kTrialSearches || passed_ >= kPassedPerFound * found_;
+  }
+
   // Appends to found[count...] every held segment k > after whose extent meets `reach`,
   // except that when `line` is given (the searching segment's end points, x1, y1, x2, y2,
   // within kSureBound), the groups within kSureBound whose end points lie surely on one side
@@ -75,6 +85,10 @@ class LongSegmentTree {
   std::vector<Ends> ends_;             // by slot
   std::vector<std::int16_t> slot_;     // by segment, -1 when not held
   int held_ = 0;
+  // The searches from a line since the tree was built, the segments they found and those
+  // passed over by side (counted by groups, those removed since included).
+  mutable int searches_ = 0;
+  mutable long found_ = 0, passed_ = 0;
 };
 
 }  // namespace meridot
