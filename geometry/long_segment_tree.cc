@@ -8,13 +8,18 @@
 namespace meridot {
 namespace {
 
-// The box (minX, maxX, minY, maxY) of one end point, and two boxes' union.
-Floats pointBox(float x, float y) { return Floats{x, x, y, y}; }
+// Boxes (minX, maxX, minY, maxY) are united while the tree is built in the form (minX, -maxX,
+// minY, -maxY), where the union of two is their lane-wise minimum. Negation is exact.
+constexpr Ints kNegateMax = {0, INT32_MIN, 0, INT32_MIN};
 
-Floats unite(Floats a, Floats b) {
-  return Floats{std::min(a[0], b[0]), std::max(a[1], b[1]), std::min(a[2], b[2]),
-                std::max(a[3], b[3])};
+Floats flipMax(Floats box) {
+  return reinterpret_cast<Floats>(reinterpret_cast<Ints>(box) ^ kNegateMax);
 }
+
+Floats lanesMin(Floats a, Floats b) { return a < b ? a : b; }
+
+// The union of two boxes (minX, maxX, minY, maxY), every zero +0.
+Floats unite(Floats a, Floats b) { return flipMax(lanesMin(flipMax(a), flipMax(b))) + 0.0f; }
 
 }  // namespace
 
@@ -40,39 +45,45 @@ int LongSegmentTree::buildNode(std::vector<std::pair<std::int16_t, Ends>>& segme
                                int end) {
   const int at = static_cast<int>(nodes_.size());
   nodes_.emplace_back();
-  const Ends& e0 = segments[static_cast<std::size_t>(begin)].second;
-  Floats first = pointBox(e0.x1, e0.y1), second = pointBox(e0.x2, e0.y2);
+  // Both boxes in the united form: each end point (x, y) as (x, -x, y, -y).
+  Floats first = Floats{} + INFINITY, second = first;
   int highest = 0;
   for (int s = begin; s < end; ++s) {
     const auto& [k, e] = segments[static_cast<std::size_t>(s)];
-    first = unite(first, pointBox(e.x1, e.y1));
-    second = unite(second, pointBox(e.x2, e.y2));
+    Floats ends;
+    std::memcpy(&ends, &e, sizeof ends);
+    first = lanesMin(first, flipMax(__builtin_shufflevector(ends, ends, 0, 0, 1, 1)));
+    second = lanesMin(second, flipMax(__builtin_shufflevector(ends, ends, 2, 2, 3, 3)));
     highest = std::max<int>(highest, k);
   }
+  first = flipMax(first) + 0.0f;
+  second = flipMax(second) + 0.0f;
   int right = 0;
   if (end - begin > kLeafSize) {
     // Split at the middle of the end-point coordinate that varies most.
     const float spreads[4] = {first[1] - first[0], first[3] - first[2], second[1] - second[0],
                               second[3] - second[2]};
     const int axis = static_cast<int>(std::max_element(spreads, spreads + 4) - spreads);
-    const auto key = [axis](const Ends& e) {
-      const float keys[4] = {e.x1, e.y1, e.x2, e.y2};
-      return keys[axis];
-    };
     const int middle = begin + (end - begin) / 2;
-    std::nth_element(segments.begin() + begin, segments.begin() + middle, segments.begin() + end,
-                     [&](const auto& a, const auto& b) { return key(a.second) < key(b.second); });
+    const auto split = [&](float Ends::*key) {
+      std::nth_element(
+          segments.begin() + begin, segments.begin() + middle, segments.begin() + end,
+          [key](const auto& a, const auto& b) { return a.second.*key < b.second.*key; });
+    };
+    static constexpr float Ends::*kKeys[4] = {&Ends::x1, &Ends::y1, &Ends::x2, &Ends::y2};
+    split(kKeys[axis]);
     buildNode(segments, begin, middle);
     right = buildNode(segments, middle, end);
   }
   Node& node = nodes_[static_cast<std::size_t>(at)];
   node.first = first;
   node.second = second;
+  node.all = unite(first, second);
   node.begin = begin;
   node.end = end;
   node.right = right;
   node.highest = static_cast<std::int16_t>(highest);
-  const Floats all = unite(first, second);
+  const Floats& all = node.all;
   node.withinSure = withinSureBound(all[0], all[1], all[2], all[3]) ? 1 : 0;
   return at;
 }
@@ -115,9 +126,8 @@ int LongSegmentTree::search(const Extent& reach, int after, const Floats* line, 
   while (depth > 0) {
     const Node& node = nodes_[static_cast<std::size_t>(stack[--depth])];
     if (node.highest <= after) continue;
-    const Floats all = unite(node.first, node.second);
     Extent box;
-    std::memcpy(&box, &all, sizeof box);
+    std::memcpy(&box, &node.all, sizeof box);
     if (!meetsReach(box)) continue;
     if (line != nullptr && node.withinSure && sideOf(node.first, node.second) != 0) {
       passed_ += node.end - node.begin;

@@ -73,6 +73,7 @@ class LongSegmentTree {
   struct Node {
     // The boxes of the first and of the second end points, (minX, maxX, minY, maxY) each.
     Floats first, second;
+    Floats all;               // the box of both
     std::int32_t begin, end;  // the members' slots
     std::int32_t right;       // the second child (the first follows the node), 0 for a leaf
     std::int16_t highest;     // the highest segment of the group

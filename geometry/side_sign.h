@@ -171,6 +171,7 @@ class SureSideOfBoxes {
   [[gnu::always_inline]] int operator()(Floats first, Floats second) const {
     bool firstNegative, secondNegative;
     const unsigned firstPositive = sureSideBitsOfBox(x1_, y1_, dx_, dy_, first, firstNegative);
+    if (firstPositive != 0xF && !firstNegative) return 0;
     const unsigned secondPositive = sureSideBitsOfBox(x1_, y1_, dx_, dy_, second, secondNegative);
     if ((firstPositive & secondPositive) == 0xF) return 1;
     if (firstNegative && secondNegative) return -1;
