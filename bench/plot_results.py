@@ -17,7 +17,7 @@ import math
 import os
 import sys
 
-FAMILIES = ["short", "long", "grid", "star", "apart"]
+FAMILIES = ["short", "long", "grid", "star", "apart", "hatch", "fan", "bundle", "rows", "clusters"]
 KINDS = [("split_fast", "fast pass", "#1f77b4"), ("split_plain", "plain pass", "#d62728"),
          ("program", "whole run", "#2ca02c"), ("geos_node", "GEOS noding", "#ff7f0e"),
          ("cgal_subcurves", "CGAL sweep", "#9467bd"),
