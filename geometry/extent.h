@@ -51,14 +51,21 @@ class ExtentsMeeting {
   explicit ExtentsMeeting(const Extent& reach)
       : bound_{reach.maxX, -reach.minX, reach.maxY, -reach.minY} {}
 
-  bool operator()(const Extent& e) const {
+  bool operator()(const Extent& e) const { return laneBitsOf(e) == 0xF; }
+
+  // 1 when e meets the reach, else 0, as a number to add rather than a branch: the lane bits
+  // are 15 exactly when all four comparisons hold, and only 15 + 1 reaches 16.
+  unsigned countOf(const Extent& e) const { return (laneBitsOf(e) + 1) >> 4; }
+
+ private:
+  // Bit l set when lane l of the comparison holds.
+  unsigned laneBitsOf(const Extent& e) const {
     Floats lanes;
     std::memcpy(&lanes, &e, sizeof lanes);
     const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
-    return allLanes(reinterpret_cast<Floats>(reinterpret_cast<Ints>(lanes) ^ negateMax) <= bound_);
+    return laneBits(reinterpret_cast<Floats>(reinterpret_cast<Ints>(lanes) ^ negateMax) <= bound_);
   }
 
- private:
   Floats bound_;
 };
 

@@ -173,7 +173,7 @@ int ExtentIndex::hubAt(float x, float y) const {
 }
 
 int ExtentIndex::hubOf(int k) const {
-  if (hubs_.empty() || !withinSharedEndBound(nodes_[k].extent)) return -1;
+  if (hubs_.empty() || !withinSharedEndBoundAt(k)) return -1;
   const int first = hubAt(table_.x1[k].toFloat(), table_.y1[k].toFloat());
   return first >= 0 ? first : hubAt(table_.x2[k].toFloat(), table_.y2[k].toFloat());
 }
@@ -343,19 +343,19 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   // does not branch on it. The buffer holds every segment indexed, the most there can be.
   if (found_.size() < static_cast<std::size_t>(indexed_) + 1) found_.resize(indexed_ + 1);
   std::int16_t* const found = found_.data();
-  int count = 0;
+  std::int16_t* end = found;  // one past the last segment found
   const Node* const nodes = nodes_.data();
   const std::int16_t* const next = next_.data();
   const ExtentsMeeting meetsReach(reach);
   const auto walk = [&](int first) {
     for (int k = first; k > after; k = next[k]) {
-      found[count] = static_cast<std::int16_t>(k);
-      count += meetsReach(nodes[k].extent);
+      *end = static_cast<std::int16_t>(k);
+      end += meetsReach.countOf(nodes[k].extent);
     }
   };
 
   int firstHub = -1, secondHub = -1;
-  if (from != 0 && !hubs_.empty() && withinSharedEndBound(nodes[from].extent)) {
+  if (from != 0 && !hubs_.empty() && withinSharedEndBoundAt(from)) {
     firstHub = hubAt(table_.x1[from].toFloat(), table_.y1[from].toFloat());
     secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
   }
@@ -408,8 +408,10 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     Floats line;
     const bool bySide = from != 0 && withinSureBoundAt(from);
     if (bySide) line = endLanes(from);
-    count = long_.search(reach, after, bySide ? &line : nullptr, found, count, passed.bySide);
+    end = found + long_.search(reach, after, bySide ? &line : nullptr, found,
+                               static_cast<int>(end - found), passed.bySide);
   }
+  const int count = static_cast<int>(end - found);
   sortFound(found, count);
   return {found, static_cast<std::size_t>(count)};
 }

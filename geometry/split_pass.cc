@@ -145,7 +145,7 @@ class TurnCandidates {
 
   // The candidate after j (the last one looked at), 0 when none is left up to `count`.
   [[gnu::always_inline]] int next(int j, int count) {
-    if (next_ < found_.size()) return found_[next_++];
+    if (at_ != end_) return *at_++;
     const int k = std::max(j + 1, collected_ + 1);
     return k <= count ? k : 0;
   }
@@ -165,21 +165,23 @@ class TurnCandidates {
   // whose extent meets i's, but for those passed over in a hub.
   void collect(const ExtentIndex& index, int i, int after, int count) {
     reach_ = index.extent(i);
-    next_ = 0;
     if (count - after < kWalkRather) {
-      found_ = {};
+      at_ = end_ = nullptr;
       passed_ = PassedOver{};
       collected_ = after;
       return;
     }
-    found_ = index.search(reach_, after, i, passed_);
+    const std::span<const std::int16_t> found = index.search(reach_, after, i, passed_);
+    at_ = found.data();
+    end_ = at_ + found.size();
     collected_ = count;
   }
 
   Extent reach_;
-  // A view of the index's buffer: the search that replaces it is the next collection.
-  std::span<const std::int16_t> found_;
-  std::size_t next_ = 0;
+  // The candidates not yet looked at, in a view of the index's buffer: the search that
+  // replaces it is the next collection.
+  const std::int16_t* at_ = nullptr;
+  const std::int16_t* end_ = nullptr;
   int collected_ = 0;  // the last segment the collection saw
   PassedOver passed_;
 };
