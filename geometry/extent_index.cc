@@ -118,6 +118,11 @@ std::uint64_t pointHash(float x, float y) {
   return h * 0xC2B2AE3D27D4EB4Full;
 }
 
+// A bit of 64 for a coordinate, the same for all values equal to it (+0 for -0).
+std::uint64_t coordinateBit(float v) {
+  return std::uint64_t{1} << (std::bit_cast<std::uint32_t>(v + 0.0f) * 0x9E3779B1u >> 26);
+}
+
 // The slot of a hash in a table of 2^bits slots.
 std::size_t slotOf(std::uint64_t hash, int bits) {
   return static_cast<std::size_t>(hash >> (64 - bits));
@@ -130,6 +135,7 @@ void ExtentIndex::findHubs() {
   hubReach_.clear();
   sectorReach_.clear();
   hubSlots_.fill(-1);
+  hubXBits_ = hubYBits_ = 0;
   // The sampled end points counted by their hash in a table of about sixteen slots per
   // point; points of one hash share a count, so now and then a point in which few segments
   // end becomes a hub too, which costs a list to walk and nothing else.
@@ -152,6 +158,8 @@ void ExtentIndex::findHubs() {
         hubSlots_[slot] = static_cast<std::int8_t>(hubs_.size());
         Hub& hub = hubs_.emplace_back();
         hub.x = p[0], hub.y = p[1];
+        hubXBits_ |= coordinateBit(p[0]);
+        hubYBits_ |= coordinateBit(p[1]);
         const Extent point{p[0], p[0], p[1], p[1]};
         const std::size_t h = hubs_.size() - 1;
         hubReach_.widen(h, point);
@@ -162,6 +170,8 @@ void ExtentIndex::findHubs() {
 }
 
 int ExtentIndex::hubAt(float x, float y) const {
+  // A hub equal to (x, y) in value has set the bits of x and of y.
+  if ((hubXBits_ & coordinateBit(x)) == 0 || (hubYBits_ & coordinateBit(y)) == 0) return -1;
   for (std::size_t slot = slotOf(pointHash(x, y), kHubSlotBits);;
        slot = (slot + 1) & (kHubSlots - 1)) {
     const int h = hubSlots_[slot];
@@ -174,8 +184,9 @@ int ExtentIndex::hubAt(float x, float y) const {
 
 int ExtentIndex::hubOf(int k) const {
   if (hubs_.empty() || !withinSharedEndBoundAt(k)) return -1;
-  const int first = hubAt(table_.x1[k].toFloat(), table_.y1[k].toFloat());
-  return first >= 0 ? first : hubAt(table_.x2[k].toFloat(), table_.y2[k].toFloat());
+  const Floats ends = endLanes(k);  // the table's values: read(k) came first
+  const int first = hubAt(ends[0], ends[1]);
+  return first >= 0 ? first : hubAt(ends[2], ends[3]);
 }
 
 int ExtentIndex::sectorOf(int h, int k) const {
@@ -186,18 +197,33 @@ int ExtentIndex::sectorOf(int h, int k) const {
   return (dx < 0 ? 4 : 0) + (dy < 0 ? 2 : 0) + (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
 }
 
+// The node in four lanes, as the end points' exact values give it: (x1, y1, x2, y2) with
+// every value of exponent field 0 made +0 (as Single::toFloat makes it); the extent's minima
+// as std::min takes them (the second value when it is less, else the first), the maxima
+// likewise; x1 > x2 and y1 > y2 as the shape's first two bits; and the bounds as the largest
+// magnitude, since -b <= minX and maxX <= b hold exactly when every x lies within b. With no
+// -0 and no NaN left, every one of these is the value endsOf and extentOfEnds give.
 void ExtentIndex::read(int k) {
+  static_assert(kFirstOnRight == 1 && kFirstOnTop == 2);
   Node& node = nodes_[k];
-  const Ends e = endsOf(table_, k);
-  node.extent = extentOfEnds(e);
-  const Extent& x = node.extent;
+  Ints bits = {static_cast<std::int32_t>(table_.x1[k].bits()),
+               static_cast<std::int32_t>(table_.y1[k].bits()),
+               static_cast<std::int32_t>(table_.x2[k].bits()),
+               static_cast<std::int32_t>(table_.y2[k].bits())};
+  bits &= ~((bits & 0x7F800000) == 0);
+  const Floats ends = reinterpret_cast<Floats>(bits);
+  const Floats other = __builtin_shufflevector(ends, ends, 2, 3, 0, 1);  // x2, y2, x1, y1
+  const Floats low = other < ends ? other : ends;
+  const Floats high = ends < other ? other : ends;
+  const Floats extent = __builtin_shufflevector(low, high, 0, 4, 1, 5);
+  std::memcpy(&node.extent, &extent, sizeof node.extent);
+  const Floats size = magnitudes(ends);
   node.shape = static_cast<std::uint8_t>(
-      (e.x1 > e.x2 ? kFirstOnRight : 0) | (e.y1 > e.y2 ? kFirstOnTop : 0) |
-      (withinSharedEndBound(x) ? kInSharedEndBound : 0) |
-      (withinSureBound(x.minX, x.maxX, x.minY, x.maxY) ? kInSureBound : 0));
+      (laneBits(ends > other) & 3) | (allLanes(size <= kSharedEndBound) ? kInSharedEndBound : 0) |
+      (allLanes(size <= kSureBound) ? kInSureBound : 0));
 }
 
-int ExtentIndex::cellFor(int k) {
+[[gnu::always_inline]] inline int ExtentIndex::cellFor(int k) {
   const Extent& e = nodes_[k].extent;
   int c = 0;
   if (const int h = hubs_.empty() ? -1 : hubOf(k); h >= 0) {
@@ -207,8 +233,10 @@ int ExtentIndex::cellFor(int k) {
     c = hubFirst_ + h * kSectors + sector;
     level_[k] = kInHub;
   } else {
-    const int minX = column(e.minX), minY = row(e.minY);
-    const int l = levelOf(minX, column(e.maxX), minY, row(e.maxY));
+    int minX, maxX, minY, maxY;
+    columns_.cells(e.minX, e.maxX, minX, maxX);
+    rows_.cells(e.minY, e.maxY, minY, maxY);
+    const int l = levelOf(minX, maxX, minY, maxY);
     const int cx = minX >> l, cy = minY >> l;
     Level& level = levels_[l];
     ++level.population;
@@ -261,12 +289,17 @@ void ExtentIndex::insert(int k) {
     build();
     return;
   }
-  nodes_.emplace_back();
-  next_.push_back(0);
-  prev_.push_back(0);
+  // The arrays by segment grow all at once, to twice the segments; read and place set each of
+  // k's entries before anything reads them.
+  if (static_cast<std::size_t>(k) >= nodes_.size()) {
+    const std::size_t slots = 2 * static_cast<std::size_t>(k);
+    nodes_.resize(slots);
+    next_.resize(slots);
+    prev_.resize(slots);
+    cell_.resize(slots);
+    level_.resize(slots);
+  }
   read(k);
-  cell_.push_back(0);
-  level_.push_back(0);
   place(k);
 }
 
@@ -292,14 +325,26 @@ void ExtentIndex::update(int k) {
   link(k, c);
 }
 
-// Few segments are sorted by comparing them. More are marked in a bit set by index, with a
-// bit for each word of it that holds marks, and read back in order of their bits: no
-// comparison whose outcome the processor must guess, and no look at the empty words.
-void ExtentIndex::sortFound(std::int16_t* found, int count) const {
-  if (count < kMarkFrom) {
-    std::sort(found, found + count);
+// Few segments are sorted in the search itself, by insertion (each moved down past the
+// greater ones before it): for the few a search mostly finds, cheaper than a general sort and
+// its calls. More are marked in a bit set by index (markFound).
+[[gnu::always_inline]] inline void ExtentIndex::sortFound(std::int16_t* found, int count) const {
+  if (count >= kMarkFrom) {
+    markFound(found, count);
     return;
   }
+  for (int n = 1; n < count; ++n) {
+    const std::int16_t k = found[n];
+    int at = n;
+    for (; at > 0 && found[at - 1] > k; --at) found[at] = found[at - 1];
+    found[at] = k;
+  }
+}
+
+// The segments marked in a bit set by index, with a bit for each word of it that holds
+// marks, and read back in order of their bits: no comparison whose outcome the processor must
+// guess, and no look at the empty words.
+void ExtentIndex::markFound(std::int16_t* found, int count) const {
   const std::size_t words = (static_cast<std::size_t>(indexed_) >> 6) + 1;
   if (marks_.size() < words) marks_.resize(words);
   if (markedWords_.size() < (words + 63) / 64) markedWords_.resize((words + 63) / 64);
@@ -338,10 +383,13 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
 std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
                                                   PassedOver& passed) const {
   passed = PassedOver{};
-  // The segments found are written one past another, the count advanced only for those that
+  // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
-  // does not branch on it. The buffer holds every segment indexed, the most there can be.
-  if (found_.size() < static_cast<std::size_t>(indexed_) + 1) found_.resize(indexed_ + 1);
+  // does not branch on it. The buffer holds every segment indexed, the most there can be; it
+  // grows to twice that, so not again with each segment appended.
+  if (found_.size() < static_cast<std::size_t>(indexed_) + 1) {
+    found_.resize(2 * (static_cast<std::size_t>(indexed_) + 1));
+  }
   std::int16_t* const found = found_.data();
   std::int16_t* end = found;  // one past the last segment found
   const Node* const nodes = nodes_.data();
@@ -354,42 +402,47 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     }
   };
 
-  int firstHub = -1, secondHub = -1;
-  if (from != 0 && !hubs_.empty() && withinSharedEndBoundAt(from)) {
-    firstHub = hubAt(table_.x1[from].toFloat(), table_.y1[from].toFloat());
-    secondHub = hubAt(table_.x2[from].toFloat(), table_.y2[from].toFloat());
-  }
   const std::int32_t* const heads = heads_.data();
-  for (const int h : {firstHub, secondHub == firstHub ? -1 : secondHub}) {
-    if (h < 0) continue;
-    const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
-    for (int sector = 0; sector < kSectors; ++sector) {
-      if (hubHeads[sector] <= after) continue;
-      passed.highest = std::max(passed.highest, hubHeads[sector]);
-      if (h != firstHub) passed.onSecondEnd = true;
+  if (!hubs_.empty()) {
+    // The hubs that `from` ends in, whose lists are passed over.
+    int firstHub = -1, secondHub = -1;
+    if (from != 0 && withinSharedEndBoundAt(from)) {
+      const Floats ends = endLanes(from);
+      firstHub = hubAt(ends[0], ends[1]);
+      secondHub = hubAt(ends[2], ends[3]);
+    }
+    for (const int h : {firstHub, secondHub == firstHub ? -1 : secondHub}) {
+      if (h < 0) continue;
+      const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
+      for (int sector = 0; sector < kSectors; ++sector) {
+        if (hubHeads[sector] <= after) continue;
+        passed.highest = std::max(passed.highest, hubHeads[sector]);
+        if (h != firstHub) passed.onSecondEnd = true;
+      }
+    }
+    // The other hubs whose reach meets `reach`, four at a time, and their lists that do.
+    const Floats bounds[4] = {Floats{} + reach.maxX, Floats{} - reach.minX, Floats{} + reach.maxY,
+                              Floats{} - reach.minY};
+    std::uint64_t meeting = 0;
+    for (std::size_t h = 0; h < hubs_.size(); h += 4) {
+      meeting |= std::uint64_t{meetingBits(hubReach_, h, bounds)} << h;
+    }
+    for (const int h : {firstHub, secondHub}) {
+      if (h >= 0) meeting &= ~(std::uint64_t{1} << h);
+    }
+    for (; meeting != 0; meeting &= meeting - 1) {
+      const int h = std::countr_zero(meeting);
+      const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
+      const std::size_t first = static_cast<std::size_t>(h) * kSectors;
+      static_assert(kSectors == 8);
+      unsigned sectors = meetingBits(sectorReach_, first, bounds) |
+                         meetingBits(sectorReach_, first + 4, bounds) << 4;
+      for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
     }
   }
-  // The other hubs whose reach meets `reach`, four at a time, and their lists that do.
-  const Floats bounds[4] = {Floats{} + reach.maxX, Floats{} - reach.minX, Floats{} + reach.maxY,
-                            Floats{} - reach.minY};
-  std::uint64_t meeting = 0;
-  for (std::size_t h = 0; h < hubs_.size(); h += 4) {
-    meeting |= std::uint64_t{meetingBits(hubReach_, h, bounds)} << h;
-  }
-  for (const int h : {firstHub, secondHub}) {
-    if (h >= 0) meeting &= ~(std::uint64_t{1} << h);
-  }
-  for (; meeting != 0; meeting &= meeting - 1) {
-    const int h = std::countr_zero(meeting);
-    const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
-    const std::size_t first = static_cast<std::size_t>(h) * kSectors;
-    static_assert(kSectors == 8);
-    unsigned sectors = meetingBits(sectorReach_, first, bounds) |
-                       meetingBits(sectorReach_, first + 4, bounds) << 4;
-    for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
-  }
-  const int minX = column(reach.minX), maxX = column(reach.maxX);
-  const int minY = row(reach.minY), maxY = row(reach.maxY);
+  int minX, maxX, minY, maxY;
+  columns_.cells(reach.minX, reach.maxX, minX, maxX);
+  rows_.cells(reach.minY, reach.maxY, minY, maxY);
   for (std::size_t l = 0; l < levels_.size(); ++l) {
     const Level& level = levels_[l];
     if (level.population == 0) continue;
@@ -399,9 +452,16 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     const int x1 = maxX >> l;
     const int y0 = std::max((minY >> l) - 1, 0);
     const int y1 = maxY >> l;
+    const std::int32_t* const first = heads + level.firstCell + y0 * level.side + x0;
+    const int side = level.side;
+    if (x1 - x0 == 1 && y1 - y0 == 1) {
+      // Two cells by two, the most common: no loop to steer.
+      walk(first[0]), walk(first[1]), walk(first[side]), walk(first[side + 1]);
+      continue;
+    }
     for (int cy = y0; cy <= y1; ++cy) {
-      const std::int32_t* row = heads + level.firstCell + cy * level.side;
-      for (int cx = x0; cx <= x1; ++cx) walk(row[cx]);
+      const std::int32_t* const row = first + (cy - y0) * side;
+      for (int cx = 0; cx <= x1 - x0; ++cx) walk(row[cx]);
     }
   }
   if (long_.size() != 0) {

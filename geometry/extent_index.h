@@ -154,8 +154,6 @@ class ExtentIndex {
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
-  int column(float x) const { return columns_.cell(x); }  // on the finest level
-  int row(float y) const { return rows_.cell(y); }
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);
   // The level of an extent from its finest cells.
@@ -222,12 +220,16 @@ class ExtentIndex {
   // by marking them in marks_.
   static constexpr int kMarkFrom = 16;
   void sortFound(std::int16_t* found, int count) const;
+  void markFound(std::int16_t* found, int count) const;  // sortFound from kMarkFrom on
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
   // quarter of the slots are taken, so a look-up ends after a probe or two.
   static constexpr int kHubSlotBits = 8;
   static constexpr std::size_t kHubSlots = std::size_t{1} << kHubSlotBits;
   static_assert(kHubSlots >= 4 * kMostHubs);
   std::array<std::int8_t, kHubSlots> hubSlots_{};
+  // A bit for each hub's x and one for its y, by coordinateBit: a point whose x or y finds no
+  // bit set is no hub, told without hashing the point.
+  std::uint64_t hubXBits_ = 0, hubYBits_ = 0;
   int hubFirst_ = 0;
 };
 

@@ -35,6 +35,9 @@ class GridAxis {
     const double even = pairsSharing(sample);
     bounds_ = std::move(bounds);
     if (!(pairsSharing(sample) * 8 < even)) bounds_.clear();
+    origin2_ = Doubles2{origin_, origin_};
+    scale2_ = Doubles2{scale_, scale_};
+    last2_ = Doubles2{side_ - 1.0, side_ - 1.0};
   }
 
   // The cell of coordinate v, from 0 to side - 1. It never decreases when v grows, which is
@@ -54,6 +57,26 @@ class GridAxis {
     return at;
   }
 
+  // The cells of two coordinates, low <= high, as cell gives them: for even widths both at
+  // once, each lane computed as cell computes it (the same difference, product and clamp in
+  // double precision, and truncation), so each is the same.
+  [[gnu::always_inline]] void cells(float low, float high, int& lowCell, int& highCell) const {
+    if (!bounds_.empty()) {
+      lowCell = cell(low), highCell = cell(high);
+      return;
+    }
+    using Floats2 = float __attribute__((vector_size(8)));
+    using Ints2 = std::int32_t __attribute__((vector_size(8)));
+    const Doubles2 v = __builtin_convertvector((Floats2{low, high}), Doubles2);
+    Doubles2 c = (v - origin2_) * scale2_;
+    const Doubles2 zero = {0.0, 0.0};
+    // std::clamp(c, 0, side - 1): c < 0 gives 0, else side - 1 < c gives side - 1, else c.
+    c = c < zero ? zero : c;
+    c = last2_ < c ? last2_ : c;
+    const Ints2 whole = __builtin_convertvector(c, Ints2);
+    lowCell = whole[0], highCell = whole[1];
+  }
+
   bool followsSegments() const { return !bounds_.empty(); }
   std::size_t memoryUsed() const { return bounds_.capacity() * sizeof(float); }
 
@@ -65,8 +88,11 @@ class GridAxis {
     return pairs;
   }
 
+  using Doubles2 = double __attribute__((vector_size(16)));
   int side_;
   double origin_ = 0, scale_ = 0;
+  // origin_, scale_ and side_ - 1 in both lanes, for cells.
+  Doubles2 origin2_ = {}, scale2_ = {}, last2_ = {};
   std::vector<float> bounds_;  // empty for cells of even width
 };
 

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cassert>
-#include <cmath>
 #include <cstddef>
 #include <span>
 
@@ -40,26 +39,24 @@ void load(const SegmentTable& table, std::int16_t k, WorkSegment& into) {
 // examining it would cut nothing and could not stop the run: then the pair leaves no trace
 // that the pass promises, and is passed over. TurnSegment::passesOver makes those rejects.
 
-[[gnu::always_inline]] inline bool withinBound(const Ends& e, float bound) {
-  return std::fabs(e.x1) <= bound && std::fabs(e.y1) <= bound && std::fabs(e.x2) <= bound &&
-         std::fabs(e.y2) <= bound;
-}
-
 // Segment i as its turn reads it, read again whenever i is cut, and the rejects of its pairs.
 class TurnSegment {
  public:
-  TurnSegment(const SegmentTable& table, int i) { read(table, i); }
+  TurnSegment(const ExtentIndex& index, int i) { read(index, i); }
 
-  void read(const SegmentTable& table, int i) {
-    const Ends ends = endsOf(table, i);
-    meets_ = ExtentsMeeting(extentOfEnds(ends));
-    withinSharedEndBound_ = withinBound(ends, kSharedEndBound);
-    withinSureBound_ = withinBound(ends, kSureBound);
-    sides_ = SurePairSides(Floats{ends.x1, ends.y1, ends.x2, ends.y2});
-    firstEnd_ = Floats{ends.x1, ends.y1, ends.x1, ends.y1};
-    secondEnd_ = Floats{ends.x2, ends.y2, ends.x2, ends.y2};
-    horizontal_ = ends.y1 == ends.y2;
-    vertical_ = ends.x1 == ends.x2;
+  // Segment i as the index holds it, which is as the table holds it: the index learns of
+  // every change before the turn reads i again. Its end points and extent are the exact
+  // values (endsOf, extentOfEnds), and it lies within a bound when all four magnitudes do.
+  void read(const ExtentIndex& index, int i) {
+    const Floats ends = index.endLanes(i);  // x1, y1, x2, y2
+    meets_ = ExtentsMeeting(index.extent(i));
+    withinSharedEndBound_ = index.withinSharedEndBoundAt(i);
+    withinSureBound_ = index.withinSureBoundAt(i);
+    sides_ = SurePairSides(ends);
+    firstEnd_ = __builtin_shufflevector(ends, ends, 0, 1, 0, 1);
+    secondEnd_ = __builtin_shufflevector(ends, ends, 2, 3, 2, 3);
+    horizontal_ = ends[1] == ends[3];
+    vertical_ = ends[0] == ends[2];
     level_ = horizontal_ || vertical_;
   }
 
@@ -196,7 +193,7 @@ void followCuts(const SegmentTable& table, ExtentIndex& index, TurnSegment& segm
   if (pairClass != PairClass::kEndsOnA) index.update(j);
   if (pairClass != PairClass::kEndsOnB) {
     index.update(i);
-    segment.read(table, i);
+    segment.read(index, i);
     candidates.followCutOf(index, i, j, table.segmentCount);
   }
 }
@@ -204,7 +201,7 @@ void followCuts(const SegmentTable& table, ExtentIndex& index, TurnSegment& segm
 // The turn of segment i: its pairs with j = i + 1, ... up to the count as it grows, in that
 // order, each passed over or examined with the table as the plain pass finds it.
 void walkTurn(SegmentTable& table, WorkValues& work, ExtentIndex& index, int i) {
-  TurnSegment segment(table, i);
+  TurnSegment segment(index, i);
   TurnCandidates candidates(index, i, table.segmentCount);
   for (int j = candidates.next(i, table.segmentCount); j != 0;
        j = candidates.next(j, table.segmentCount)) {
