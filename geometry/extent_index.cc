@@ -411,13 +411,12 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       firstHub = hubAt(ends[0], ends[1]);
       secondHub = hubAt(ends[2], ends[3]);
     }
-    for (const int h : {firstHub, secondHub == firstHub ? -1 : secondHub}) {
-      if (h < 0) continue;
-      const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
+    // Whether some segments after `after` are passed over for ending in the second end
+    // point's hub alone.
+    if (secondHub >= 0 && secondHub != firstHub) {
+      const std::int32_t* hubHeads = heads + hubFirst_ + secondHub * kSectors;
       for (int sector = 0; sector < kSectors; ++sector) {
-        if (hubHeads[sector] <= after) continue;
-        passed.highest = std::max(passed.highest, hubHeads[sector]);
-        if (h != firstHub) passed.onSecondEnd = true;
+        if (hubHeads[sector] > after) passed.onSecondEnd = true;
       }
     }
     // The other hubs whose reach meets `reach`, four at a time, and their lists that do.

@@ -55,7 +55,6 @@ inline bool withinSharedEndBound(const Extent& e) {
 
 // The segments a search passed over for ending in a hub of the searching segment.
 struct PassedOver {
-  int highest = 0;           // the highest of them, 0 when none
   bool onSecondEnd = false;  // some of them for ending in the hub of its second end alone
   // Some long segments passed over for lying surely on one side of the searching segment's
   // line (LongSegmentTree): a change of that line voids the search.

@@ -16,10 +16,10 @@ class GridAxis {
   // `side` cells (a power of two) for the given middles of the segments' extents along the
   // axis (not empty), of which `sample` are a sample spread over them, and the least and
   // greatest coordinate of the extents. The cells are of even width between those two, unless
-  // bounds at even steps of the order of the distinct middles give fewer than an eighth as
-  // many pairs of the sample sharing a cell: then those bounds. (At a quarter, the grid of
-  // lines took them on a sample of 1,953 segments and searched slower with them; crowded
-  // areas such as the clusters give well under an eighth.)
+  // bounds at even steps of the order of the distinct middles give fewer than a quarter as
+  // many pairs of the sample sharing a cell: then those bounds. (An eighth spared the grid of
+  // lines bounds it did not need on a sample of 1,953 segments, 5% of its instructions, but
+  // left the clusters of 3,384 segments on even cells, at twice theirs.)
   GridAxis(int side, std::vector<float> sample, double least, double greatest) : side_(side) {
     origin_ = least;
     scale_ = greatest > least ? side / (greatest - least) : 0.0;
@@ -34,7 +34,7 @@ class GridAxis {
     bounds.push_back(INFINITY);
     const double even = pairsSharing(sample);
     bounds_ = std::move(bounds);
-    if (!(pairsSharing(sample) * 8 < even)) bounds_.clear();
+    if (!(pairsSharing(sample) * 4 < even)) bounds_.clear();
     origin2_ = Doubles2{origin_, origin_};
     scale2_ = Doubles2{scale_, scale_};
     last2_ = Doubles2{side_ - 1.0, side_ - 1.0};

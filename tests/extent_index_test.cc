@@ -156,19 +156,16 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
     const int firstHub = centreAt(table.x1[from], table.y1[from]);
     const int secondHub = centreAt(table.x2[from], table.y2[from]);
     std::vector<std::int16_t> expected;
-    int highest = 0;
     bool second = false;
     for (int k = after + 1; k <= table.segmentCount; ++k) {
       const int hub = hubOf(k);
       if (hub >= 0 && (hub == firstHub || hub == secondHub)) {
-        highest = k;
         second = second || (hub == secondHub && hub != firstHub);
       } else if (extentsMeet(reach, extentOf(table, k))) {
         expected.push_back(static_cast<std::int16_t>(k));
       }
     }
     ASSERT_EQ(found, expected) << "step " << step;
-    ASSERT_EQ(passed.highest, highest) << "step " << step;
     ASSERT_EQ(passed.onSecondEnd, second) << "step " << step;
     // Each of those left out meets the searching segment and shares an end point with it.
     bool leftOutForSecond = false;
@@ -176,7 +173,6 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
       if (std::find(found.begin(), found.end(), k) != found.end()) continue;
       const bool onFirst = sameEnd(from, k, true), onSecondEnd = sameEnd(from, k, false);
       ASSERT_TRUE(onFirst || onSecondEnd) << "step " << step << ": " << k << " left out";
-      ASSERT_LE(k, passed.highest) << "step " << step;
       leftOutForSecond = leftOutForSecond || !onFirst;
       ++leftOut;
     }
