@@ -23,8 +23,9 @@
 // when the index was built) are kept out of the grid, in one list per
 // hub, so that a search for a segment ending in that hub can pass over all of them at once.
 //
-// Memory: about 33 bytes per segment, the cells included (index_bytes_per_segment in the
-// benchmarks), and once searches have run, their buffer of 2 bytes and a bit per segment.
+// Memory: about 35 bytes per segment, the cells included, and about 60 more for each segment
+// the tree holds (index_bytes_per_segment in the benchmarks: 97 with all of them in it); once
+// searches have run, their buffer of 4 bytes and a bit per segment.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 

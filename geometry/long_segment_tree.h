@@ -12,7 +12,7 @@
 //
 // The tree holds the segments as built: a segment that changes is removed (and the tree built
 // again over the rest once half of its segments are gone), and segments appended later are
-// never in it. Memory: about 36 bytes per segment held.
+// never in it. Memory: about 60 bytes per segment held, two thirds of them the groups.
 #ifndef MERIDOT_GEOMETRY_LONG_SEGMENT_TREE_H_
 #define MERIDOT_GEOMETRY_LONG_SEGMENT_TREE_H_
 
