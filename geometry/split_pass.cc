@@ -130,8 +130,10 @@ class TurnSegment {
 // over for sharing that one alone, the rest are collected again; i's first end point never
 // moves.
 
-// Fewer segments than this after j are looked at one by one rather than searched for.
-constexpr int kWalkRather = 256;
+// Fewer segments than this after j are looked at one by one rather than searched for: the
+// first test of a pair, of the extents, costs less than a twentieth of a search (at 256, every
+// family's whole run took 0.5 to 3 million instructions more; 16 and 32 were no better).
+constexpr int kWalkRather = 64;
 
 // The segments after i that the turn of segment i looks at, in increasing order: those the
 // last collection found, then every segment after the last one it saw.
