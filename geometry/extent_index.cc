@@ -143,7 +143,7 @@ void ExtentIndex::findHubs() {
   while ((std::size_t{1} << slotBits) < 4 * static_cast<std::size_t>(indexed_)) ++slotBits;
   std::vector<std::uint8_t> counts(std::size_t{1} << slotBits, 0);
   for (int k = 1; k <= indexed_; k += kHubSample) {
-    if (!withinSharedEndBound(nodes_[k].extent)) continue;
+    if (!withinSharedEndBoundAt(k)) continue;
     const float ends[2][2] = {{table_.x1[k].toFloat(), table_.y1[k].toFloat()},
                               {table_.x2[k].toFloat(), table_.y2[k].toFloat()}};
     for (const auto& p : ends) {

@@ -49,11 +49,6 @@ namespace meridot {
 // Coordinates up to this magnitude are within reach of the shared-end rule of the split pass.
 inline constexpr float kSharedEndBound = 0x1p62f;
 
-inline bool withinSharedEndBound(const Extent& e) {
-  return -kSharedEndBound <= e.minX && e.maxX <= kSharedEndBound && -kSharedEndBound <= e.minY &&
-         e.maxY <= kSharedEndBound;
-}
-
 // The segments a search passed over for ending in a hub of the searching segment.
 struct PassedOver {
   bool onSecondEnd = false;  // some of them for ending in the hub of its second end alone

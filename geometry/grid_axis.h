@@ -77,7 +77,6 @@ class GridAxis {
     lowCell = whole[0], highCell = whole[1];
   }
 
-  bool followsSegments() const { return !bounds_.empty(); }
   std::size_t memoryUsed() const { return bounds_.capacity() * sizeof(float); }
 
  private:

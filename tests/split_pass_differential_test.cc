@@ -73,10 +73,8 @@ std::string firstDifference(const Outcome& a, const Outcome& b) {
   return a.console != b.console ? "console" : "counts or status";
 }
 
-template <typename Pass>
-Outcome runPass(Pass pass, const std::vector<Bits>& input) {
-  testing::FakeRun run;
-  SegmentTable& table = run.program.table;
+// Appends the input's segments to the table, bit for bit.
+void appendAll(SegmentTable& table, const std::vector<Bits>& input) {
   for (const Bits& b : input) {
     const auto k = table.append(CodeLocation{});
     table.x1[k] = Single::fromBits(b[0]);
@@ -84,6 +82,13 @@ Outcome runPass(Pass pass, const std::vector<Bits>& input) {
     table.x2[k] = Single::fromBits(b[2]);
     table.y2[k] = Single::fromBits(b[3]);
   }
+}
+
+template <typename Pass>
+Outcome runPass(Pass pass, const std::vector<Bits>& input) {
+  testing::FakeRun run;
+  SegmentTable& table = run.program.table;
+  appendAll(table, input);
   setArithmeticCallPoint(CodeLocation{});
   Outcome o;
   o.status = run.exitStatusOf([&] { pass(table, run.program.work); });
@@ -108,13 +113,7 @@ struct Tally {
 // Whether the index built over the table keeps segments in its tree of long segments.
 bool indexHasTree(const std::vector<Bits>& input) {
   SegmentTable table;
-  for (const Bits& b : input) {
-    const auto k = table.append(CodeLocation{});
-    table.x1[k] = Single::fromBits(b[0]);
-    table.y1[k] = Single::fromBits(b[1]);
-    table.x2[k] = Single::fromBits(b[2]);
-    table.y2[k] = Single::fromBits(b[3]);
-  }
+  appendAll(table, input);
   return ExtentIndex(table).longCount() > 0;
 }
 
