@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cassert>
 #include <cmath>
 #include <cstring>
 
@@ -68,7 +69,11 @@ void ExtentIndex::build() {
   rows_ = GridAxis(side, std::move(middleY), minY, maxY);
   findHubs();
   hubFirst_ = cells;
+  // For the table's 32,767 segments at most, the grid has 21,845 cells and the hubs 512
+  // lists: a list's number fits 16 bits, as a segment's index does.
   heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors, 0);
+  assert(heads_.size() <= static_cast<std::size_t>(SegmentTable::kCapacity));
+  cellReach_ = {};  // kept only while the tree holds no segment
   // Every segment goes to the grid or a hub; when enough of them lie on the long levels,
   // those move to the tree.
   const int longLevel = std::max(static_cast<int>(levels_.size()) - 1 - kLongLevels, 1);
@@ -89,6 +94,18 @@ void ExtentIndex::build() {
     }
   }
   long_.build(std::move(held), indexed_);
+  // The cells' bounds cost 16 bytes a cell, and the tree's groups already bound its segments:
+  // the cells keep them only once the tree holds none.
+  if (long_.size() == 0) keepCellReaches();
+}
+
+// Each cell's reach from the segments it holds, all but the retired ones (no search looks for
+// them).
+void ExtentIndex::keepCellReaches() {
+  cellReach_.assign(static_cast<std::size_t>(hubFirst_), Floats{} + INFINITY);
+  for (int k = 1; k <= indexed_; ++k) {
+    if (level_[k] >= 0) widenCell(k, cell_[k]);
+  }
 }
 
 namespace {
@@ -255,7 +272,8 @@ int ExtentIndex::levelOf(int minX, int maxX, int minY, int maxY) {
 void ExtentIndex::place(int k) { link(k, cellFor(k)); }
 
 void ExtentIndex::link(int k, int c) {
-  cell_[k] = c;
+  cell_[k] = static_cast<std::int16_t>(c);
+  widenCell(k, c);
   // Each list runs from the highest index down, so a search for the segments after some
   // index stops at the first one not after it. Appended segments go first.
   int before = 0;
@@ -267,8 +285,17 @@ void ExtentIndex::link(int k, int c) {
   if (before != 0) {
     next_[before] = static_cast<std::int16_t>(k);
   } else {
-    heads_[c] = k;
+    heads_[c] = static_cast<std::int16_t>(k);
   }
+}
+
+// A union of extents is the lane-wise minimum of their negated lanes: min of the minima, and
+// min of the negated maxima. A retired segment changes no more and no search looks for it.
+void ExtentIndex::widenCell(int k, int c) {
+  if (cellReach_.empty() || c >= hubFirst_ || k <= retired_) return;
+  Floats& reach = cellReach_[static_cast<std::size_t>(c)];
+  const Floats lanes = ExtentsMeeting::negatedLanes(nodes_[k].extent);
+  reach = reach < lanes ? reach : lanes;
 }
 
 void ExtentIndex::unlink(int k) {
@@ -276,7 +303,7 @@ void ExtentIndex::unlink(int k) {
   if (prev != 0) {
     next_[prev] = static_cast<std::int16_t>(next);
   } else {
-    heads_[cell_[k]] = next;
+    heads_[cell_[k]] = static_cast<std::int16_t>(next);
   }
   if (next != 0) prev_[next] = static_cast<std::int16_t>(prev);
 }
@@ -311,6 +338,7 @@ void ExtentIndex::update(int k) {
     // A few long segments cost the grid little, and so do long segments that the tree
     // mostly finds: the tree lets them go.
     if (long_.size() < kLongFrom || !long_.earnsItsSearches()) {
+      keepCellReaches();
       for (const std::int16_t held : long_.release()) place(held);
     }
     return;
@@ -320,7 +348,10 @@ void ExtentIndex::update(int k) {
   const int c = cellFor(k);
   if (oldLevel >= 0) --levels_[oldLevel].population;
   // Lists run by index, which did not change: in the same list, k keeps its place.
-  if (c == oldCell) return;
+  if (c == oldCell) {
+    widenCell(k, c);  // a rounded cut point can lie outside the old extent
+    return;
+  }
   unlink(k);
   link(k, c);
 }
@@ -382,6 +413,7 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
 
 std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
                                                   PassedOver& passed) const {
+  assert(after >= retired_);
   passed = PassedOver{};
   // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
@@ -402,7 +434,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     }
   };
 
-  const std::int32_t* const heads = heads_.data();
+  const std::int16_t* const heads = heads_.data();
   if (!hubs_.empty()) {
     // The hubs that `from` ends in, whose lists are passed over.
     int firstHub = -1, secondHub = -1;
@@ -414,7 +446,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     // Whether some segments after `after` are passed over for ending in the second end
     // point's hub alone.
     if (secondHub >= 0 && secondHub != firstHub) {
-      const std::int32_t* hubHeads = heads + hubFirst_ + secondHub * kSectors;
+      const std::int16_t* hubHeads = heads + hubFirst_ + secondHub * kSectors;
       for (int sector = 0; sector < kSectors; ++sector) {
         if (hubHeads[sector] > after) passed.onSecondEnd = true;
       }
@@ -431,7 +463,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     }
     for (; meeting != 0; meeting &= meeting - 1) {
       const int h = std::countr_zero(meeting);
-      const std::int32_t* hubHeads = heads + hubFirst_ + h * kSectors;
+      const std::int16_t* hubHeads = heads + hubFirst_ + h * kSectors;
       const std::size_t first = static_cast<std::size_t>(h) * kSectors;
       static_assert(kSectors == 8);
       unsigned sectors = meetingBits(sectorReach_, first, bounds) |
@@ -439,6 +471,26 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
     }
   }
+  Floats* const cellReach = cellReach_.empty() ? nullptr : cellReach_.data();
+  const bool byReach = cellReach != nullptr;
+  // A cell whose reach misses `reach` is passed over. A search exactly after the last segment
+  // retired walks every segment of the cell that any later search can look for, so the union
+  // of their extents bounds the cell from then on.
+  const bool tighten = byReach && after == retired_;
+  const auto walkCell = [&](const std::int16_t* head) {
+    const int first = *head;
+    if (first <= after) return;
+    Floats* const bound = cellReach + (head - heads);
+    if (byReach && !meetsReach.meetsNegated(*bound)) return;
+    Floats walked = Floats{} + INFINITY;
+    for (int k = first; k > after; k = next[k]) {
+      *end = static_cast<std::int16_t>(k);
+      const Floats lanes = ExtentsMeeting::negatedLanes(nodes[k].extent);
+      end += meetsReach.countOfNegated(lanes);
+      walked = walked < lanes ? walked : lanes;
+    }
+    if (tighten) *bound = walked;
+  };
   int minX, maxX, minY, maxY;
   columns_.cells(reach.minX, reach.maxX, minX, maxX);
   rows_.cells(reach.minY, reach.maxY, minY, maxY);
@@ -451,16 +503,16 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     const int x1 = maxX >> l;
     const int y0 = std::max((minY >> l) - 1, 0);
     const int y1 = maxY >> l;
-    const std::int32_t* const first = heads + level.firstCell + y0 * level.side + x0;
+    const std::int16_t* const first = heads + level.firstCell + y0 * level.side + x0;
     const int side = level.side;
     if (x1 - x0 == 1 && y1 - y0 == 1) {
       // Two cells by two, the most common: no loop to steer.
-      walk(first[0]), walk(first[1]), walk(first[side]), walk(first[side + 1]);
+      walkCell(first), walkCell(first + 1), walkCell(first + side), walkCell(first + side + 1);
       continue;
     }
     for (int cy = y0; cy <= y1; ++cy) {
-      const std::int32_t* const row = first + (cy - y0) * side;
-      for (int cx = 0; cx <= x1 - x0; ++cx) walk(row[cx]);
+      const std::int16_t* const row = first + (cy - y0) * side;
+      for (int cx = 0; cx <= x1 - x0; ++cx) walkCell(row + cx);
     }
   }
   if (long_.size() != 0) {

@@ -23,9 +23,14 @@
 // when the index was built) are kept out of the grid, in one list per
 // hub, so that a search for a segment ending in that hub can pass over all of them at once.
 //
-// Memory: about 35 bytes per segment, the cells included, and about 60 more for each segment
-// the tree holds (index_bytes_per_segment in the benchmarks: 97 with all of them in it); once
-// searches have run, their buffer of 4 bytes and a bit per segment.
+// While the tree holds no segment, each grid cell keeps a bound on the extents of its
+// segments that a search may still look for (those after the last one retired): a search
+// passes over a cell whose bound misses its reach without walking the list.
+//
+// Memory: about 43 bytes per segment, the cells and their bounds included, and about 60 more
+// for each segment the tree holds, when the cells keep no bound (index_bytes_per_segment in
+// the benchmarks: 94 with all of them in it); once searches have run, their buffer of 4 bytes
+// and a bit per segment.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 
@@ -75,6 +80,11 @@ class ExtentIndex {
   void insert(int k);
   // Segment k's coordinates changed.
   void update(int k);
+  // No later search looks for segments up to k, and none of them changes again: every later
+  // search's `after` is k or more. The split pass retires each segment at its turn; a search
+  // exactly after the last one retired leaves each cell it walks bounded by the segments it
+  // found there. REQUIRES: k not below the last segment retired.
+  void retire(int k) { retired_ = k; }
 
   // The extent of segment k as last inserted or updated.
   const Extent& extent(int k) const { return nodes_[k].extent; }
@@ -128,10 +138,10 @@ class ExtentIndex {
   // The bytes the index holds, its vectors' whole capacity counted.
   std::size_t memoryUsed() const {
     return sizeof(*this) + levels_.capacity() * sizeof(Level) +
-           heads_.capacity() * sizeof(std::int32_t) + nodes_.capacity() * sizeof(Node) +
-           columns_.memoryUsed() + rows_.memoryUsed() +
+           heads_.capacity() * sizeof(std::int16_t) + cellReach_.capacity() * sizeof(Floats) +
+           nodes_.capacity() * sizeof(Node) + columns_.memoryUsed() + rows_.memoryUsed() +
            (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
-           cell_.capacity() * sizeof(std::int32_t) + level_.capacity() * sizeof(std::int16_t) +
+           cell_.capacity() * sizeof(std::int16_t) + level_.capacity() * sizeof(std::int16_t) +
            hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t) +
            (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t) +
            long_.memoryUsed();
@@ -154,15 +164,22 @@ class ExtentIndex {
   // The level of an extent from its finest cells.
   static int levelOf(int minX, int maxX, int minY, int maxY);
   void place(int k);
-  void link(int k, int c);  // k into list c, in order of index
-  void unlink(int k);       // k out of its list
+  void link(int k, int c);       // k into list c, in order of index
+  void unlink(int k);            // k out of its list
+  void widenCell(int k, int c);  // cell c's reach to hold k's extent
+  void keepCellReaches();        // the cells' reaches from the segments they hold
 
   const SegmentTable& table_;
   int indexed_ = 0;   // segments 1 to indexed_ are in the index
   int builtFor_ = 0;  // the count the grid was sized for; rebuilt when outgrown
   GridAxis columns_{1, {0.0f}, 0, 0}, rows_{1, {0.0f}, 0, 0};  // the finest level's
   std::vector<Level> levels_;
-  std::vector<std::int32_t> heads_;  // first segment of each cell, 0 when empty
+  std::vector<std::int16_t> heads_;  // first segment of each cell, 0 when empty
+  // Of each grid cell, a bound on the extents of its segments after retired_, in negated
+  // lanes (ExtentsMeeting::negatedLanes): widened as segments join the cell or change in it,
+  // and made the union of those the search found there when it walked all of them.
+  mutable std::vector<Floats> cellReach_;
+  int retired_ = 0;  // no search looks for segments up to this one
   // By segment index: the extent, and apart from it the links of the cell's list, so that a
   // search follows the links through a small array while it reads the extents beside.
   struct Node {
@@ -178,7 +195,7 @@ class ExtentIndex {
   std::vector<Node> nodes_;
   std::vector<std::int16_t> next_;  // 0 ends a list
   std::vector<std::int16_t> prev_;
-  std::vector<std::int32_t> cell_;   // cell of each segment
+  std::vector<std::int16_t> cell_;   // cell of each segment
   std::vector<std::int16_t> level_;  // level of each segment, kInHub or kInTree
   static constexpr std::int16_t kInHub = -1, kInTree = -2;
   LongSegmentTree long_;

@@ -203,6 +203,8 @@ void followCuts(const SegmentTable& table, ExtentIndex& index, TurnSegment& segm
 // The turn of segment i: its pairs with j = i + 1, ... up to the count as it grows, in that
 // order, each passed over or examined with the table as the plain pass finds it.
 void walkTurn(SegmentTable& table, WorkValues& work, ExtentIndex& index, int i) {
+  // From this turn on, only segments after i are looked for and change.
+  index.retire(i);
   TurnSegment segment(index, i);
   TurnCandidates candidates(index, i, table.segmentCount);
   for (int j = candidates.next(i, table.segmentCount); j != 0;

@@ -85,6 +85,60 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
   }
 }
 
+// The split pass's order: segments up to i are retired and never change again, and every
+// search looks only after a segment not below i, as often exactly after i (when a search
+// narrows each cell's bound to what it walked there) as after a later one. Segments after i
+// change, within their old extent (cuts) or beyond it (rounded cut points), and pieces are
+// appended; the searches must still find exactly the meeting extents. The segments are short,
+// so that the grid holds them all and keeps the cells' bounds.
+TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
+  std::mt19937 rng(11);
+  std::uniform_real_distribution<float> unit(0, 1), near(-1.0f / 64, 1.0f / 64);
+  SegmentTable table;
+  const auto appendNear = [&] {
+    const auto n = table.append(CodeLocation{});
+    const float x = unit(rng), y = unit(rng);
+    setSegment(table, n, x, y, x + near(rng), y + near(rng));
+    return n;
+  };
+  for (int k = 0; k < 60; ++k) appendNear();
+  ExtentIndex index(table);
+  int retired = 0;
+  for (int step = 0; step < 3000; ++step) {
+    if (rng() % 8 == 0 && retired + 1 < table.segmentCount) index.retire(++retired);
+    const int k = retired + 1 + static_cast<int>(rng() % (table.segmentCount - retired));
+    const float x1 = table.x1[k].toFloat(), y1 = table.y1[k].toFloat();
+    switch (rng() % 3) {
+      case 0: {  // a cut: the second end point moves toward the first
+        const float t = unit(rng);
+        setSegment(table, k, x1, y1, x1 + t * (table.x2[k].toFloat() - x1),
+                   y1 + t * (table.y2[k].toFloat() - y1));
+        index.update(k);
+        break;
+      }
+      case 1:  // the second end point elsewhere near the first
+        setSegment(table, k, x1, y1, x1 + near(rng), y1 + near(rng));
+        index.update(k);
+        break;
+      default:
+        index.insert(appendNear());
+    }
+    const int after =
+        retired + (rng() % 2 ? 0 : static_cast<int>(rng() % (table.segmentCount - retired)));
+    // Half the time the point k's second end point moved to: in its cell, only k may reach it.
+    const float x2 = table.x2[k].toFloat(), y2 = table.y2[k].toFloat();
+    const Extent reach =
+        rng() % 2 ? Extent{x2, x2, y2, y2}
+                  : extentOf(table, retired + 1 +
+                                        static_cast<int>(rng() % (table.segmentCount - retired)));
+    std::vector<std::int16_t> found;
+    index.query(reach, after, found);
+    ASSERT_EQ(found, allMeeting(table, reach, after))
+        << "step " << step << " after " << after << " retired " << retired;
+  }
+  EXPECT_EQ(index.longCount(), 0);  // the cells' bounds were kept throughout
+}
+
 // Rays out of three centres, each ending in its centre by one end point or the other, and
 // segments at random; rays change their other end point, or move away from the centre, and
 // pieces are appended. A search for a segment's pairs must find all the meeting extents but
