@@ -480,8 +480,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   const auto walkCell = [&](const std::int16_t* head) {
     const int first = *head;
     if (first <= after) return;
-    Floats* const bound = cellReach + (head - heads);
-    if (byReach && !meetsReach.meetsNegated(*bound)) return;
+    if (byReach && !meetsReach.meetsNegated(cellReach[head - heads])) return;
     Floats walked = Floats{} + INFINITY;
     for (int k = first; k > after; k = next[k]) {
       *end = static_cast<std::int16_t>(k);
@@ -489,7 +488,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       end += meetsReach.countOfNegated(lanes);
       walked = walked < lanes ? walked : lanes;
     }
-    if (tighten) *bound = walked;
+    if (tighten) cellReach[head - heads] = walked;
   };
   int minX, maxX, minY, maxY;
   columns_.cells(reach.minX, reach.maxX, minX, maxX);
