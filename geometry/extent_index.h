@@ -177,7 +177,7 @@ class ExtentIndex {
   std::vector<std::int16_t> heads_;  // first segment of each cell, 0 when empty
   // Of each grid cell, a bound on the extents of its segments after retired_, in negated
   // lanes (ExtentsMeeting::negatedLanes): widened as segments join the cell or change in it,
-  // and made the union of those the search found there when it walked all of them.
+  // and made the union of those a search walked there when it walked all of them.
   mutable std::vector<Floats> cellReach_;
   int retired_ = 0;  // no search looks for segments up to this one
   // By segment index: the extent, and apart from it the links of the cell's list, so that a
