@@ -51,11 +51,6 @@ class ExtentsMeeting {
   explicit ExtentsMeeting(const Extent& reach)
       : bound_{reach.maxX, -reach.minX, reach.maxY, -reach.minY} {}
 
-  bool operator()(const Extent& e) const { return laneBitsOf(e) == 0xF; }
-  // The same for an extent in its negated lanes (negatedLanes).
-  bool meetsNegated(Floats negated) const { return laneBits(negated <= bound_) == 0xF; }
-  unsigned countOfNegated(Floats negated) const { return (laneBits(negated <= bound_) + 1) >> 4; }
-
   // An extent as (minX, -maxX, minY, -maxY): the union of two is their lane-wise minimum.
   static Floats negatedLanes(const Extent& e) {
     Floats lanes;
@@ -64,18 +59,18 @@ class ExtentsMeeting {
     return reinterpret_cast<Floats>(reinterpret_cast<Ints>(lanes) ^ negateMax);
   }
 
+  bool operator()(const Extent& e) const { return meetsNegated(negatedLanes(e)); }
+  // The same for an extent in its negated lanes.
+  bool meetsNegated(Floats negated) const { return laneBitsOf(negated) == 0xF; }
+
   // 1 when e meets the reach, else 0, as a number to add rather than a branch: the lane bits
   // are 15 exactly when all four comparisons hold, and only 15 + 1 reaches 16.
-  unsigned countOf(const Extent& e) const { return (laneBitsOf(e) + 1) >> 4; }
+  unsigned countOf(const Extent& e) const { return countOfNegated(negatedLanes(e)); }
+  unsigned countOfNegated(Floats negated) const { return (laneBitsOf(negated) + 1) >> 4; }
 
  private:
   // Bit l set when lane l of the comparison holds.
-  unsigned laneBitsOf(const Extent& e) const {
-    Floats lanes;
-    std::memcpy(&lanes, &e, sizeof lanes);
-    const Ints negateMax = {0, INT32_MIN, 0, INT32_MIN};
-    return laneBits(reinterpret_cast<Floats>(reinterpret_cast<Ints>(lanes) ^ negateMax) <= bound_);
-  }
+  unsigned laneBitsOf(Floats negated) const { return laneBits(negated <= bound_); }
 
   Floats bound_;
 };

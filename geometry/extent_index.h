@@ -83,7 +83,7 @@ class ExtentIndex {
   // No later search looks for segments up to k, and none of them changes again: every later
   // search's `after` is k or more. The split pass retires each segment at its turn; a search
   // exactly after the last one retired leaves each cell it walks bounded by the segments it
-  // found there. REQUIRES: k not below the last segment retired.
+  // walked there. REQUIRES: k not below the last segment retired.
   void retire(int k) { retired_ = k; }
 
   // The extent of segment k as last inserted or updated.
