@@ -345,6 +345,9 @@ void ExtentIndex::update(int k) {
   }
   const int oldCell = cell_[k], oldLevel = level_[k];
   read(k);
+  // No search looks for a retired segment again, so it stays in its list, where a search
+  // stops before it.
+  if (k <= retired_) return;
   const int c = cellFor(k);
   if (oldLevel >= 0) --levels_[oldLevel].population;
   // Lists run by index, which did not change: in the same list, k keeps its place.

@@ -80,10 +80,11 @@ class ExtentIndex {
   void insert(int k);
   // Segment k's coordinates changed.
   void update(int k);
-  // No later search looks for segments up to k, and none of them changes again: every later
-  // search's `after` is k or more. The split pass retires each segment at its turn; a search
-  // exactly after the last one retired leaves each cell it walks bounded by the segments it
-  // walked there. REQUIRES: k not below the last segment retired.
+  // No later search looks for segments up to k: every later search's `after` is k or more.
+  // The split pass retires each segment at its turn, where it may still be cut: a retired
+  // segment that changes stays in its list, and the index reads only its extent and end
+  // points again. A search exactly after the last one retired leaves each cell it walks
+  // bounded by the segments it walked there. REQUIRES: k not below the last segment retired.
   void retire(int k) { retired_ = k; }
 
   // The extent of segment k as last inserted or updated.

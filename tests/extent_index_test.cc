@@ -85,12 +85,13 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
   }
 }
 
-// The split pass's order: segments up to i are retired and never change again, and every
-// search looks only after a segment not below i, as often exactly after i (when a search
-// narrows each cell's bound to what it walked there) as after a later one. Segments after i
-// change, within their old extent (cuts) or beyond it (rounded cut points), and pieces are
-// appended; the searches must still find exactly the meeting extents. The segments are short,
-// so that the grid holds them all and keeps the cells' bounds.
+// The split pass's order: segments up to i are retired, those before i never change again,
+// and every search looks only after a segment not below i, as often exactly after i (when a
+// search narrows each cell's bound to what it walked there) as after a later one. Segment i
+// and those after it change, within their old extent (cuts) or beyond it (rounded cut
+// points), and pieces are appended; the searches must still find exactly the meeting extents,
+// and the index must read the changed segment's extent again. The segments are short, so that
+// the grid holds them all and keeps the cells' bounds.
 TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
   std::mt19937 rng(11);
   std::uniform_real_distribution<float> unit(0, 1), near(-1.0f / 64, 1.0f / 64);
@@ -106,7 +107,8 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
   int retired = 0;
   for (int step = 0; step < 3000; ++step) {
     if (rng() % 8 == 0 && retired + 1 < table.segmentCount) index.retire(++retired);
-    const int k = retired + 1 + static_cast<int>(rng() % (table.segmentCount - retired));
+    const int k =
+        std::max(retired + static_cast<int>(rng() % (table.segmentCount - retired + 1)), 1);
     const float x1 = table.x1[k].toFloat(), y1 = table.y1[k].toFloat();
     switch (rng() % 3) {
       case 0: {  // a cut: the second end point moves toward the first
@@ -123,6 +125,10 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
       default:
         index.insert(appendNear());
     }
+    const Extent now = extentOf(table, k), held = index.extent(k);
+    ASSERT_TRUE(now.minX == held.minX && now.maxX == held.maxX && now.minY == held.minY &&
+                now.maxY == held.maxY)
+        << "step " << step << " segment " << k;
     const int after =
         retired + (rng() % 2 ? 0 : static_cast<int>(rng() % (table.segmentCount - retired)));
     // Half the time the point k's second end point moved to: in its cell, only k may reach it.
