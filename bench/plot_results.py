@@ -52,6 +52,16 @@ def load(path):
     return data.get("context", {}), results
 
 
+def pair_count(results):
+    """How many paired runs each whole run / floor ratio is the median of: one number when all
+    agree (runs merged from several results count together), else the range."""
+    counts = sorted({len([r for r in v["ratios"] if r is not None])
+                     for k, v in results.items() if k[0] == "over_floor"})
+    if not counts:
+        return "0"
+    return str(counts[0]) if len(counts) == 1 else "%d to %d" % (counts[0], counts[-1])
+
+
 def median(values):
     values = sorted(v for v in values if v is not None)
     if not values:
@@ -130,7 +140,7 @@ def markdown(context, results, peers=None):
              "fastest of the runs; size is the number of segments after the split pass the "
              "family was sized for. The plain run is the whole run with the plain pass's time in "
              "place of the fast pass's. The floor is the whole run on %d segments that do not "
-             "meet: %s ms; whole run / floor is the median, over 20 pairs, of a whole run's time "
+             "meet: %s ms; whole run / floor is the median, over %s pairs, of a whole run's time "
              "over that of the floor's run right after it. Reading a segment file of 32,767 lines: %s ms. GEOS noding is GEOSNode "
              "on the same segments in double precision (a general noder: it builds a new "
              "geometry and drops repeated pieces). CGAL sweep is compute_subcurves%s on the same "
@@ -140,7 +150,7 @@ def markdown(context, results, peers=None):
              "program reads the same segment file and runs that sweep, as a separate process "
              "timed as the whole run is; sweep program / whole run is its time over the whole "
              "run's. %s.*\n" % (
-                 FLOOR[2], fmt(floor), fmt(longest and longest["ms"]),
+                 FLOOR[2], fmt(floor), pair_count(results), fmt(longest and longest["ms"]),
                  " (CGAL %s)" % peers["cgal_version"] if peers and peers.get("cgal_version")
                  else "", caption(context)))
     return text
