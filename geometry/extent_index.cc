@@ -148,14 +148,11 @@ std::size_t slotOf(std::uint64_t hash, int bits) {
 }  // namespace
 
 void ExtentIndex::findHubs() {
-  hubs_.clear();
-  hubReach_.clear();
-  sectorReach_.clear();
-  hubSlots_.fill(-1);
-  hubXBits_ = hubYBits_ = 0;
+  clearHubs();
   // The sampled end points counted by their hash in a table of about sixteen slots per
-  // point; points of one hash share a count, so now and then a point in which few segments
-  // end becomes a hub too, which costs a list to walk and nothing else.
+  // point. Points of one hash share a count, and now and then all of the few segments that
+  // end in a point are sampled: such a point is dropped once the segments ending in each are
+  // counted.
   int slotBits = 1;
   while ((std::size_t{1} << slotBits) < 4 * static_cast<std::size_t>(indexed_)) ++slotBits;
   std::vector<std::uint8_t> counts(std::size_t{1} << slotBits, 0);
@@ -170,20 +167,45 @@ void ExtentIndex::findHubs() {
         continue;
       }
       if (static_cast<int>(hubs_.size()) < kMostHubs && hubAt(p[0], p[1]) < 0) {
-        std::size_t slot = slotOf(pointHash(p[0], p[1]), kHubSlotBits);
-        while (hubSlots_[slot] >= 0) slot = (slot + 1) & (kHubSlots - 1);
-        hubSlots_[slot] = static_cast<std::int8_t>(hubs_.size());
-        Hub& hub = hubs_.emplace_back();
-        hub.x = p[0], hub.y = p[1];
-        hubXBits_ |= coordinateBit(p[0]);
-        hubYBits_ |= coordinateBit(p[1]);
-        const Extent point{p[0], p[0], p[1], p[1]};
-        const std::size_t h = hubs_.size() - 1;
-        hubReach_.widen(h, point);
-        for (std::size_t s = 0; s < kSectors; ++s) sectorReach_.widen(h * kSectors + s, point);
+        addHub(p[0], p[1]);
       }
     }
   }
+  if (hubs_.empty()) return;
+  // The segments that end in each, as hubOf finds them; those in which fewer than kHubLeast
+  // end are no hubs after all.
+  std::vector<int> members(hubs_.size(), 0);
+  for (int k = 1; k <= indexed_; ++k) {
+    if (const int h = hubOf(k); h >= 0) ++members[static_cast<std::size_t>(h)];
+  }
+  if (std::ranges::all_of(members, [](int m) { return m >= kHubLeast; })) return;
+  const std::vector<Hub> found = std::move(hubs_);
+  clearHubs();
+  for (std::size_t h = 0; h < found.size(); ++h) {
+    if (members[h] >= kHubLeast) addHub(found[h].x, found[h].y);
+  }
+}
+
+void ExtentIndex::clearHubs() {
+  hubs_.clear();
+  hubReach_.clear();
+  sectorReach_.clear();
+  hubSlots_.fill(-1);
+  hubXBits_ = hubYBits_ = 0;
+}
+
+void ExtentIndex::addHub(float x, float y) {
+  std::size_t slot = slotOf(pointHash(x, y), kHubSlotBits);
+  while (hubSlots_[slot] >= 0) slot = (slot + 1) & (kHubSlots - 1);
+  hubSlots_[slot] = static_cast<std::int8_t>(hubs_.size());
+  Hub& hub = hubs_.emplace_back();
+  hub.x = x, hub.y = y;
+  hubXBits_ |= coordinateBit(x);
+  hubYBits_ |= coordinateBit(y);
+  const Extent point{x, x, y, y};
+  const std::size_t h = hubs_.size() - 1;
+  hubReach_.widen(h, point);
+  for (std::size_t s = 0; s < kSectors; ++s) sectorReach_.widen(h * kSectors + s, point);
 }
 
 int ExtentIndex::hubAt(float x, float y) const {

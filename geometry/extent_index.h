@@ -70,6 +70,9 @@ class ExtentIndex {
   static constexpr int kHubSample = 8;
   static constexpr int kHubSampled = 4;
   static constexpr int kMostHubs = 64;
+  // A point in which fewer segments end is no hub: as one it would cost every segment placed a
+  // look-up and every search near it a list, for the few pairs it spares.
+  static constexpr int kHubLeast = kHubSample * kHubSampled / 2;
 
   // Indexes segments 1 to table.segmentCount. The table must outlive the index; the index
   // reads its coordinates again whenever it is told a segment changed.
@@ -157,6 +160,8 @@ class ExtentIndex {
 
   void build();
   void findHubs();
+  void clearHubs();
+  void addHub(float x, float y);
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to

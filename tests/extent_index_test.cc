@@ -145,6 +145,43 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
   EXPECT_EQ(index.longCount(), 0);  // the cells' bounds were kept throughout
 }
 
+// A point becomes a hub only when many segments end in it. The sampled segments (every
+// ExtentIndex::kHubSample-th from the first) that end in it make it a candidate; then all the
+// segments ending in it are counted. Too few, and searches near it would walk a list for
+// nothing while every segment placed looks it up.
+TEST(ExtentIndex, HubsArePointsInWhichManySegmentsEnd) {
+  struct Case {
+    int ending;  // segments ending in (500, 500), the first four of them sampled
+    int hubs;
+  } cases[] = {{4, 0}, {ExtentIndex::kHubLeast - 1, 0}, {ExtentIndex::kHubLeast, 1}, {40, 1}};
+  for (const Case& c : cases) {
+    std::mt19937 rng(5);
+    std::uniform_real_distribution<float> unit(0, 1000);
+    SegmentTable table;
+    for (int k = 0; k < 400; ++k) table.append(CodeLocation{});
+    // Every segment short and at random, apart from those that end in the point: the
+    // sampled segments 1, 9, 17, 25, then every third segment between them and beyond.
+    std::vector<bool> ends(table.segmentCount + 1, false);
+    int placed = 0;
+    for (int k = 1; placed < std::min(c.ending, 4); k += ExtentIndex::kHubSample, ++placed) {
+      ends[k] = true;
+    }
+    for (int k = 3; placed < c.ending; k += 3) {
+      if (!ends[k] && (k - 1) % ExtentIndex::kHubSample != 0) ends[k] = true, ++placed;
+    }
+    for (int k = 1; k <= table.segmentCount; ++k) {
+      const float x = unit(rng), y = unit(rng);
+      if (ends[k]) {
+        setSegment(table, k, x, y, 500, 500);
+      } else {
+        setSegment(table, k, x, y, x + 1, y + 1);
+      }
+    }
+    const ExtentIndex index(table);
+    EXPECT_EQ(index.hubCount(), c.hubs) << c.ending << " segments ending in the point";
+  }
+}
+
 // Rays out of three centres, each ending in its centre by one end point or the other, and
 // segments at random; rays change their other end point, or move away from the centre, and
 // pieces are appended. A search for a segment's pairs must find all the meeting extents but
