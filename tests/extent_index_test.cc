@@ -19,6 +19,13 @@ std::vector<std::int16_t> allMeeting(const SegmentTable& table, const Extent& re
   return out;
 }
 
+// Whether the index holds segment k's extent as the table has it now.
+bool holdsExtentOf(const ExtentIndex& index, const SegmentTable& table, int k) {
+  const Extent held = index.extent(k), now = extentOf(table, k);
+  return held.minX == now.minX && held.maxX == now.maxX && held.minY == now.minY &&
+         held.maxY == now.maxY;
+}
+
 void setSegment(SegmentTable& table, int k, float x1, float y1, float x2, float y2) {
   table.x1[k] = Single::fromFloat(x1);
   table.y1[k] = Single::fromFloat(y1);
@@ -72,10 +79,7 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterChangesAndGrowth) {
       std::vector<std::int16_t> found;
       index.query(reach, after, found);
       ASSERT_EQ(found, allMeeting(table, reach, after)) << scene.name << " step " << step;
-      const Extent kept = index.extent(from), now = extentOf(table, from);
-      ASSERT_TRUE(kept.minX == now.minX && kept.maxX == now.maxX && kept.minY == now.minY &&
-                  kept.maxY == now.maxY)
-          << scene.name << " step " << step;
+      ASSERT_TRUE(holdsExtentOf(index, table, from)) << scene.name << " step " << step;
       const Floats ends = index.endLanes(from);
       const Ends nowEnds = endsOf(table, from);
       ASSERT_TRUE(ends[0] == nowEnds.x1 && ends[1] == nowEnds.y1 && ends[2] == nowEnds.x2 &&
@@ -125,10 +129,7 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
       default:
         index.insert(appendNear());
     }
-    const Extent now = extentOf(table, k), held = index.extent(k);
-    ASSERT_TRUE(now.minX == held.minX && now.maxX == held.maxX && now.minY == held.minY &&
-                now.maxY == held.maxY)
-        << "step " << step << " segment " << k;
+    ASSERT_TRUE(holdsExtentOf(index, table, k)) << "step " << step << " segment " << k;
     const int after =
         retired + (rng() % 2 ? 0 : static_cast<int>(rng() % (table.segmentCount - retired)));
     // Half the time the point k's second end point moved to: in its cell, only k may reach it.
@@ -151,19 +152,24 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
 // nothing while every segment placed looks it up.
 TEST(ExtentIndex, HubsArePointsInWhichManySegmentsEnd) {
   struct Case {
-    int ending;  // segments ending in (500, 500), the first four of them sampled
+    int ending;  // segments ending in (500, 500), the first kHubSampled of them sampled
     int hubs;
-  } cases[] = {{4, 0}, {ExtentIndex::kHubLeast - 1, 0}, {ExtentIndex::kHubLeast, 1}, {40, 1}};
+  } cases[] = {{ExtentIndex::kHubSampled, 0},
+               {ExtentIndex::kHubLeast - 1, 0},
+               {ExtentIndex::kHubLeast, 1},
+               {40, 1}};
   for (const Case& c : cases) {
     std::mt19937 rng(5);
     std::uniform_real_distribution<float> unit(0, 1000);
     SegmentTable table;
     for (int k = 0; k < 400; ++k) table.append(CodeLocation{});
-    // Every segment short and at random, apart from those that end in the point: the
-    // sampled segments 1, 9, 17, 25, then every third segment between them and beyond.
+    // Every segment short and at random, apart from those that end in the point: the first
+    // sampled segments (1, 1 + kHubSample, ...), then every third segment between them and
+    // beyond.
     std::vector<bool> ends(table.segmentCount + 1, false);
     int placed = 0;
-    for (int k = 1; placed < std::min(c.ending, 4); k += ExtentIndex::kHubSample, ++placed) {
+    for (int k = 1; placed < std::min(c.ending, ExtentIndex::kHubSampled);
+         k += ExtentIndex::kHubSample, ++placed) {
       ends[k] = true;
     }
     for (int k = 3; placed < c.ending; k += 3) {
