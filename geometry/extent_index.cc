@@ -425,6 +425,15 @@ void ExtentIndex::markFound(std::int16_t* found, int count) const {
   }
 }
 
+bool ExtentIndex::meetsHubs(const Extent& reach) const {
+  const Floats bounds[4] = {Floats{} + reach.maxX, Floats{} - reach.minX, Floats{} + reach.maxY,
+                            Floats{} - reach.minY};
+  for (std::size_t h = 0; h < hubs_.size(); h += 4) {
+    if (meetingBits(hubReach_, h, bounds) != 0) return true;
+  }
+  return false;
+}
+
 void ExtentIndex::query(const Extent& reach, int after, std::vector<std::int16_t>& out) const {
   PassedOver passed;
   query(reach, after, 0, out, passed);

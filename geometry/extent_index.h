@@ -136,6 +136,17 @@ class ExtentIndex {
                                        PassedOver& passed) const;
 
   int hubCount() const { return static_cast<int>(hubs_.size()); }
+  // Whether an extent meets the reach of some hub.
+  bool meetsHubs(const Extent& reach) const;
+  // Whether segment k is kept in a hub's lists.
+  bool inHub(int k) const { return level_[k] == kInHub; }
+  // How many of the finest level's columns or rows an extent spans, whichever is more.
+  int finestSpan(const Extent& e) const {
+    int minX, maxX, minY, maxY;
+    columns_.cells(e.minX, e.maxX, minX, maxX);
+    rows_.cells(e.minY, e.maxY, minY, maxY);
+    return std::max(maxX - minX, maxY - minY) + 1;
+  }
   // The segments held in the tree of long segments.
   int longCount() const { return long_.size(); }
 

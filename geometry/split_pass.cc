@@ -4,6 +4,7 @@
 #include <cassert>
 #include <cstddef>
 #include <span>
+#include <vector>
 
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
@@ -135,12 +136,96 @@ class TurnSegment {
 // family's whole run took 0.5 to 3 million instructions more; 16 and 32 were no better).
 constexpr int kWalkRather = 64;
 
+// Consecutive turns whose segments lie close together, near a hub, share one search: for the
+// union of their extents, after the first of them. Searches near a hub walk its lists, which
+// are long; one search walks them for several turns. (Away from hubs, the searches of short,
+// long, grid and cluster tables cost no more than the turns' sweeps over a shared search's
+// larger find: star's fast pass took 7% less, the others as long or longer.)
+//
+// At the turn of a later one, with the count as it was at the search, no pair examined since
+// cut anything (every cut appends a piece), so every segment holds the extent it had then,
+// the turn's segment lies within the union, and every segment after it whose extent meets
+// its own was found. The shared search passes over nothing for ending in a hub or lying on
+// one side of a line: those rules hold for the searching segment only. Segments kept in a hub
+// search alone, passing over their hub's lists.
+// At most kShareMost turns share a search, their union spanning at most kShareSpan finest
+// columns and rows (at 3, star's whole run took 2% more instructions, at 4 5%; 4, 6 or 16
+// turns did no better than 8).
+constexpr int kShareMost = 8;
+constexpr int kShareSpan = 2;
+
+class SharedSearch {
+ public:
+  // Whether the last shared search holds the candidates of segment i's turn.
+  bool holds(int i, int count) const { return first_ <= i && i <= last_ && count == count_; }
+
+  // A shared search for the turns of i and of the segments after it that lie close to it,
+  // near a hub; false, and no search, if no segment after i lies close or the union of their
+  // extents meets no hub's reach.
+  bool search(const ExtentIndex& index, int i, int count) {
+    if (index.hubCount() == 0 || index.inHub(i)) return false;
+    Extent reach = index.extent(i);
+    int last = i;
+    for (int k = i + 1; k < i + kShareMost && k < count; ++k) {
+      if (index.inHub(k)) break;
+      const Extent& e = index.extent(k);
+      const Extent wider{std::min(reach.minX, e.minX), std::max(reach.maxX, e.maxX),
+                         std::min(reach.minY, e.minY), std::max(reach.maxY, e.maxY)};
+      if (index.finestSpan(wider) > kShareSpan) break;
+      reach = wider;
+      last = k;
+    }
+    if (last == i || !index.meetsHubs(reach)) return false;
+    PassedOver passed;
+    const std::span<const std::int16_t> found = index.search(reach, i, 0, passed);
+    found_.assign(found.begin(), found.end());
+    // Their extents beside, in the order found: each turn reads them in one sweep.
+    extents_.resize(found_.size());
+    for (std::size_t n = 0; n < found_.size(); ++n) {
+      extents_[n] = ExtentsMeeting::negatedLanes(index.extent(found_[n]));
+    }
+    first_ = i, last_ = last, count_ = count;
+    at_ = 0;
+    return true;
+  }
+
+  // The segments after i that the shared search found and whose extent meets i's, in
+  // increasing order. REQUIRES: holds(i, count).
+  std::span<const std::int16_t> candidatesOf(const ExtentIndex& index, int i) {
+    while (at_ < found_.size() && found_[at_] <= i) ++at_;
+    if (turn_.size() < found_.size()) turn_.resize(found_.size());
+    const ExtentsMeeting meets(index.extent(i));
+    std::int16_t* end = turn_.data();
+    for (std::size_t n = at_; n < found_.size(); ++n) {
+      *end = found_[n];
+      end += meets.countOfNegated(extents_[n]);
+    }
+    return {turn_.data(), static_cast<std::size_t>(end - turn_.data())};
+  }
+
+ private:
+  std::vector<std::int16_t> found_, turn_;
+  std::vector<Floats> extents_;
+  std::size_t at_ = 0;
+  int first_ = 0, last_ = -1, count_ = 0;
+};
+
 // The segments after i that the turn of segment i looks at, in increasing order: those the
 // last collection found, then every segment after the last one it saw.
 class TurnCandidates {
  public:
   // The candidates after segment i, for i's extent as the index holds it.
-  TurnCandidates(const ExtentIndex& index, int i, int count) { collect(index, i, i, count); }
+  TurnCandidates(const ExtentIndex& index, SharedSearch& shared, int i, int count) {
+    if (count - i >= kWalkRather && (shared.holds(i, count) || shared.search(index, i, count))) {
+      reach_ = index.extent(i);
+      const std::span<const std::int16_t> found = shared.candidatesOf(index, i);
+      at_ = found.data();
+      end_ = at_ + found.size();
+      collected_ = count;
+      return;
+    }
+    collect(index, i, i, count);
+  }
 
   // The candidate after j (the last one looked at), 0 when none is left up to `count`.
   [[gnu::always_inline]] int next(int j, int count) {
@@ -202,11 +287,12 @@ void followCuts(const SegmentTable& table, ExtentIndex& index, TurnSegment& segm
 
 // The turn of segment i: its pairs with j = i + 1, ... up to the count as it grows, in that
 // order, each passed over or examined with the table as the plain pass finds it.
-void walkTurn(SegmentTable& table, WorkValues& work, ExtentIndex& index, int i) {
+void walkTurn(SegmentTable& table, WorkValues& work, ExtentIndex& index, SharedSearch& shared,
+              int i) {
   // From this turn on, only segments after i are looked for and change.
   index.retire(i);
   TurnSegment segment(index, i);
-  TurnCandidates candidates(index, i, table.segmentCount);
+  TurnCandidates candidates(index, shared, i, table.segmentCount);
   for (int j = candidates.next(i, table.segmentCount); j != 0;
        j = candidates.next(j, table.segmentCount)) {
     if (segment.passesOver(index, j)) continue;
@@ -264,10 +350,11 @@ void splitAll(SegmentTable& table, WorkValues& work) {
   if (table.segmentCount < 2) return;
   assert(allFinite(table));
   ExtentIndex index(table);
+  SharedSearch shared;
   int i = 0;
   do {
     ++i;
-    walkTurn(table, work, index, i);
+    walkTurn(table, work, index, shared, i);
   } while (i != table.segmentCount - 1);
 }
 
