@@ -138,16 +138,19 @@ constexpr int kWalkRather = 64;
 
 // Consecutive turns whose segments lie close together, near a hub, share one search: for the
 // union of their extents, after the first of them. Searches near a hub walk its lists, which
-// are long; one search walks them for several turns. (Away from hubs, the searches of short,
-// long, grid and cluster tables cost no more than the turns' sweeps over a shared search's
-// larger find: star's fast pass took 7% less, the others as long or longer.)
+// are long; one search walks them for several turns (star's fast pass took 7% less time).
+// Away from hubs it does not pay: shared everywhere, the clusters' pass took 7% more time and
+// 5% more instructions, and short, long and grid tables as long as before, their searches
+// costing no more than the turns' sweeps over a shared search's larger find.
 //
 // At the turn of a later one, with the count as it was at the search, no pair examined since
 // cut anything (every cut appends a piece), so every segment holds the extent it had then,
 // the turn's segment lies within the union, and every segment after it whose extent meets
-// its own was found. The shared search passes over nothing for ending in a hub or lying on
-// one side of a line: those rules hold for the searching segment only. Segments kept in a hub
-// search alone, passing over their hub's lists.
+// its own was found: the turn takes those, as a collection for its own extent would find
+// them, and follows its cuts as after such a collection. The shared search passes over
+// nothing for ending in a hub or lying on one side of a line: those rules hold for the
+// searching segment only. Segments kept in a hub search alone, passing over their hub's lists.
+//
 // At most kShareMost turns share a search, their union spanning at most kShareSpan finest
 // columns and rows (at 3, star's whole run took 2% more instructions, at 4 5%; 4, 6 or 16
 // turns did no better than 8).
