@@ -17,6 +17,8 @@ ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
 }
 
 void ExtentIndex::build() {
+  // Hubs may come or go: counted as a change that leaves the extents before.
+  ++grown_;
   builtFor_ = std::max(indexed_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
   nodes_.assign(slots, Node{});
@@ -353,9 +355,11 @@ void ExtentIndex::insert(int k) {
 }
 
 void ExtentIndex::update(int k) {
+  const Extent before = nodes_[k].extent;
   if (level_[k] == kInTree) {
     long_.remove(k);
     read(k);
+    noteGrowth(k, before);
     place(k);
     // A few long segments cost the grid little, and so do long segments that the tree
     // mostly finds: the tree lets them go.
@@ -370,6 +374,7 @@ void ExtentIndex::update(int k) {
   // No search looks for a retired segment again, so it stays in its list, where a search
   // stops before it.
   if (k <= retired_) return;
+  noteGrowth(k, before);
   const int c = cellFor(k);
   if (oldLevel >= 0) --levels_[oldLevel].population;
   // Lists run by index, which did not change: in the same list, k keeps its place.

@@ -143,13 +143,17 @@ constexpr int kWalkRather = 64;
 // 5% more instructions, and short, long and grid tables as long as before, their searches
 // costing no more than the turns' sweeps over a shared search's larger find.
 //
-// At the turn of a later one, with the count as it was at the search, no pair examined since
-// cut anything (every cut appends a piece), so every segment holds the extent it had then,
-// the turn's segment lies within the union, and every segment after it whose extent meets
-// its own was found: the turn takes those, as a collection for its own extent would find
-// them, and follows its cuts as after such a collection. The shared search passes over
-// nothing for ending in a hub or lying on one side of a line: those rules hold for the
-// searching segment only. Segments kept in a hub search alone, passing over their hub's lists.
+// A find holds while no segment after the last one retired has changed to an extent not
+// within its extent before (ExtentIndex::grownCount; cuts mostly shorten segments, but a
+// rounded cut point can lie outside). At the turn of a later one, every segment after it
+// that was indexed at the search then holds an extent within the one it had, and so does
+// the turn's segment, which lay within the union: every such segment whose extent meets the
+// turn's own now met the union then, and was found. The turn takes those whose extents meet
+// its own now (as a collection for its own extent would find them), then every segment
+// appended since the search, one by one, and follows its cuts as after such a collection.
+// The shared search passes over nothing for ending in a hub or lying on one side of a line:
+// those rules hold for the searching segment only. Segments kept in a hub search alone,
+// passing over their hub's lists.
 //
 // At most kShareMost turns share a search, their union spanning at most kShareSpan finest
 // columns and rows (at 3, star's whole run took 2% more instructions, at 4 5%; 4, 6 or 16
@@ -160,7 +164,11 @@ constexpr int kShareSpan = 2;
 class SharedSearch {
  public:
   // Whether the last shared search holds the candidates of segment i's turn.
-  bool holds(int i, int count) const { return first_ <= i && i <= last_ && count == count_; }
+  bool holds(const ExtentIndex& index, int i) const {
+    return first_ <= i && i <= last_ && index.grownCount() == grown_;
+  }
+  // The count at the search: the segments after it were appended since.
+  int countAtSearch() const { return count_; }
 
   // A shared search for the turns of i and of the segments after it that lie close to it,
   // near a hub; false, and no search, if no segment after i lies close or the union of their
@@ -187,21 +195,30 @@ class SharedSearch {
     for (std::size_t n = 0; n < found_.size(); ++n) {
       extents_[n] = ExtentsMeeting::negatedLanes(index.extent(found_[n]));
     }
-    first_ = i, last_ = last, count_ = count;
+    first_ = i, last_ = last, count_ = count, grown_ = index.grownCount();
     at_ = 0;
     return true;
   }
 
-  // The segments after i that the shared search found and whose extent meets i's, in
-  // increasing order. REQUIRES: holds(i, count).
-  std::span<const std::int16_t> candidatesOf(const ExtentIndex& index, int i) {
+  // The segments after i that the shared search found and whose extent meets i's now, in
+  // increasing order; `count` the count now. REQUIRES: holds(index, i).
+  std::span<const std::int16_t> candidatesOf(const ExtentIndex& index, int i, int count) {
     while (at_ < found_.size() && found_[at_] <= i) ++at_;
     if (turn_.size() < found_.size()) turn_.resize(found_.size());
     const ExtentsMeeting meets(index.extent(i));
     std::int16_t* end = turn_.data();
-    for (std::size_t n = at_; n < found_.size(); ++n) {
-      *end = found_[n];
-      end += meets.countOfNegated(extents_[n]);
+    // With the count as at the search nothing has been cut since, and the extents beside
+    // are those of now.
+    if (count == count_) {
+      for (std::size_t n = at_; n < found_.size(); ++n) {
+        *end = found_[n];
+        end += meets.countOfNegated(extents_[n]);
+      }
+    } else {
+      for (std::size_t n = at_; n < found_.size(); ++n) {
+        *end = found_[n];
+        end += meets.countOf(index.extent(found_[n]));
+      }
     }
     return {turn_.data(), static_cast<std::size_t>(end - turn_.data())};
   }
@@ -210,7 +227,7 @@ class SharedSearch {
   std::vector<std::int16_t> found_, turn_;
   std::vector<Floats> extents_;
   std::size_t at_ = 0;
-  int first_ = 0, last_ = -1, count_ = 0;
+  int first_ = 0, last_ = -1, count_ = 0, grown_ = 0;
 };
 
 // The segments after i that the turn of segment i looks at, in increasing order: those the
@@ -219,12 +236,12 @@ class TurnCandidates {
  public:
   // The candidates after segment i, for i's extent as the index holds it.
   TurnCandidates(const ExtentIndex& index, SharedSearch& shared, int i, int count) {
-    if (count - i >= kWalkRather && (shared.holds(i, count) || shared.search(index, i, count))) {
+    if (count - i >= kWalkRather && (shared.holds(index, i) || shared.search(index, i, count))) {
       reach_ = index.extent(i);
-      const std::span<const std::int16_t> found = shared.candidatesOf(index, i);
+      const std::span<const std::int16_t> found = shared.candidatesOf(index, i, count);
       at_ = found.data();
       end_ = at_ + found.size();
-      collected_ = count;
+      collected_ = shared.countAtSearch();
       return;
     }
     collect(index, i, i, count);
