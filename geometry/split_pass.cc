@@ -156,8 +156,8 @@ constexpr int kWalkRather = 64;
 // passing over their hub's lists.
 //
 // At most kShareMost turns share a search, their union spanning at most kShareSpan finest
-// columns and rows (at 3, star's whole run took 2% more instructions, at 4 5%; 4, 6 or 16
-// turns did no better than 8).
+// columns and rows (star's whole run took 3% more instructions at a span of 1, 1% more at 3;
+// 16 turns did no better than 8).
 constexpr int kShareMost = 8;
 constexpr int kShareSpan = 2;
 
