@@ -190,42 +190,27 @@ class SharedSearch {
     PassedOver passed;
     const std::span<const std::int16_t> found = index.search(reach, i, 0, passed);
     found_.assign(found.begin(), found.end());
-    // Their extents beside, in the order found: each turn reads them in one sweep.
-    extents_.resize(found_.size());
-    for (std::size_t n = 0; n < found_.size(); ++n) {
-      extents_[n] = ExtentsMeeting::negatedLanes(index.extent(found_[n]));
-    }
     first_ = i, last_ = last, count_ = count, grown_ = index.grownCount();
     at_ = 0;
     return true;
   }
 
   // The segments after i that the shared search found and whose extent meets i's now, in
-  // increasing order; `count` the count now. REQUIRES: holds(index, i).
-  std::span<const std::int16_t> candidatesOf(const ExtentIndex& index, int i, int count) {
+  // increasing order. REQUIRES: holds(index, i).
+  std::span<const std::int16_t> candidatesOf(const ExtentIndex& index, int i) {
     while (at_ < found_.size() && found_[at_] <= i) ++at_;
     if (turn_.size() < found_.size()) turn_.resize(found_.size());
     const ExtentsMeeting meets(index.extent(i));
     std::int16_t* end = turn_.data();
-    // With the count as at the search nothing has been cut since, and the extents beside
-    // are those of now.
-    if (count == count_) {
-      for (std::size_t n = at_; n < found_.size(); ++n) {
-        *end = found_[n];
-        end += meets.countOfNegated(extents_[n]);
-      }
-    } else {
-      for (std::size_t n = at_; n < found_.size(); ++n) {
-        *end = found_[n];
-        end += meets.countOf(index.extent(found_[n]));
-      }
+    for (std::size_t n = at_; n < found_.size(); ++n) {
+      *end = found_[n];
+      end += meets.countOf(index.extent(found_[n]));
     }
     return {turn_.data(), static_cast<std::size_t>(end - turn_.data())};
   }
 
  private:
   std::vector<std::int16_t> found_, turn_;
-  std::vector<Floats> extents_;
   std::size_t at_ = 0;
   int first_ = 0, last_ = -1, count_ = 0, grown_ = 0;
 };
@@ -238,7 +223,7 @@ class TurnCandidates {
   TurnCandidates(const ExtentIndex& index, SharedSearch& shared, int i, int count) {
     if (count - i >= kWalkRather && (shared.holds(index, i) || shared.search(index, i, count))) {
       reach_ = index.extent(i);
-      const std::span<const std::int16_t> found = shared.candidatesOf(index, i, count);
+      const std::span<const std::int16_t> found = shared.candidatesOf(index, i);
       at_ = found.data();
       end_ = at_ + found.size();
       collected_ = shared.countAtSearch();
