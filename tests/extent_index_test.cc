@@ -223,7 +223,7 @@ TEST(ExtentIndex, CountsTheChangesThatLeaveTheExtentBefore) {
       {"an appended segment", 30, 0, 3000, 3000, 4000, 4000, 0},
   };
   for (const Step& step : steps) {
-    index.retire(std::max(step.retire, 0));
+    index.retire(step.retire);
     const int before = index.grownCount();
     if (step.k == 0) {
       const auto n = table.append(CodeLocation{});
