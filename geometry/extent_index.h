@@ -83,10 +83,10 @@ class ExtentIndex {
   void insert(int k);
   // Segment k's coordinates changed.
   void update(int k);
-  // How many times, while the index had hubs, a segment after the last one retired changed
-  // to an extent not within its extent before, and how many times the index was built. While
-  // it stays as it was at a time the index had hubs, every segment indexed then and after
-  // the last one retired now holds an extent within the one it had then.
+  // How many times a segment after the last one retired changed to an extent not within its
+  // extent before, and how many times the index was built. While it stays as it was at some
+  // time, every segment indexed then and after the last one retired now holds an extent
+  // within the one it had then.
   int grownCount() const { return grown_; }
   // No later search looks for segments up to k: every later search's `after` is k or more.
   // The split pass retires each segment at its turn, where it may still be cut: a retired
@@ -204,9 +204,9 @@ class ExtentIndex {
   int retired_ = 0;  // no search looks for segments up to this one
   int grown_ = 0;
   // Counts a change of segment k after the last one retired to an extent not within
-  // `before`, while there are hubs (only the split pass's searches shared near hubs ask).
+  // `before`.
   void noteGrowth(int k, const Extent& before) {
-    if (!hubs_.empty() && k > retired_ && !extentContains(before, nodes_[k].extent)) ++grown_;
+    if (k > retired_ && !extentContains(before, nodes_[k].extent)) ++grown_;
   }
   // By segment index: the extent, and apart from it the links of the cell's list, so that a
   // search follows the links through a small array while it reads the extents beside.

@@ -136,12 +136,15 @@ class TurnSegment {
 // family's whole run took 0.5 to 3 million instructions more; 16 and 32 were no better).
 constexpr int kWalkRather = 64;
 
-// Consecutive turns whose segments lie close together, near a hub, share one search: for the
-// union of their extents, after the first of them. Searches near a hub walk its lists, which
-// are long; one search walks them for several turns (star's fast pass took 7% less time).
-// Away from hubs it does not pay: shared everywhere, the clusters' pass took 7% more time and
-// 5% more instructions, and short, long and grid tables as long as before, their searches
-// costing no more than the turns' sweeps over a shared search's larger find.
+// Consecutive turns whose segments lie close together share one search: for the union of
+// their extents, after the first of them. Near a hub, searches walk its lists, which are long,
+// and one search walks them for several turns (star's fast pass took 7% less time). Elsewhere
+// the turns of the pieces cut at one point follow one another and lie side by side, and a
+// search for them all costs less than one each (long's fast pass 6 to 11% less time, grid's 4
+// to 5%, both 6% fewer instructions; the clusters' about 1% more instructions, as fast).
+// While the tree holds long segments, turns share only near a hub: a shared search passes
+// over none of the tree's groups by side (hatching, fans, bundles and stacked rows took 2 to
+// 4% more instructions when shared everywhere).
 //
 // A find holds while no segment after the last one retired has changed to an extent not
 // within its extent before (ExtentIndex::grownCount; cuts mostly shorten segments, but a
@@ -157,7 +160,8 @@ constexpr int kWalkRather = 64;
 //
 // At most kShareMost turns share a search, their union spanning at most kShareSpan finest
 // columns and rows (star's whole run took 3% more instructions at a span of 1, 1% more at 3;
-// 16 turns did no better than 8).
+// 16 turns did no better than 8; away from hubs, a span of 1 cost long and grid 6 to 8% more
+// instructions, and one of 3 the clusters 17% more).
 constexpr int kShareMost = 8;
 constexpr int kShareSpan = 2;
 
@@ -170,11 +174,12 @@ class SharedSearch {
   // The count at the search: the segments after it were appended since.
   int countAtSearch() const { return count_; }
 
-  // A shared search for the turns of i and of the segments after it that lie close to it,
-  // near a hub; false, and no search, if no segment after i lies close or the union of their
-  // extents meets no hub's reach.
+  // A shared search for the turns of i and of the segments after it that lie close to it;
+  // false, and no search, if no segment after i lies close, or the tree holds long segments
+  // and the union of their extents meets no hub's reach.
   bool search(const ExtentIndex& index, int i, int count) {
-    if (index.hubCount() == 0 || index.inHub(i)) return false;
+    const bool nearHubsOnly = index.longCount() != 0;
+    if (index.inHub(i) || (nearHubsOnly && index.hubCount() == 0)) return false;
     Extent reach = index.extent(i);
     int last = i;
     for (int k = i + 1; k < i + kShareMost && k < count; ++k) {
@@ -186,7 +191,7 @@ class SharedSearch {
       reach = wider;
       last = k;
     }
-    if (last == i || !index.meetsHubs(reach)) return false;
+    if (last == i || (nearHubsOnly && !index.meetsHubs(reach))) return false;
     PassedOver passed;
     const std::span<const std::int16_t> found = index.search(reach, i, 0, passed);
     found_.assign(found.begin(), found.end());

@@ -188,61 +188,66 @@ TEST(ExtentIndex, HubsArePointsInWhichManySegmentsEnd) {
   }
 }
 
-// Rays out of a centre that becomes a hub, and short segments elsewhere; each step changes
+// Short segments, with or without rays out of a centre that becomes a hub; each step changes
 // one segment after retiring up to some segment, or appends. The count of changes that leave
 // a segment's extent before must rise exactly for those of segments after the last one
-// retired, and for a build.
+// retired, and for a build, hub or none.
 TEST(ExtentIndex, CountsTheChangesThatLeaveTheExtentBefore) {
-  SegmentTable table;
-  for (int k = 0; k < 200; ++k) {
-    const auto n = table.append(CodeLocation{});
-    const float x = static_cast<float>(k % 20) * 50, y = static_cast<float>(k / 20) * 50;
-    if (k % 2 == 0) {
-      setSegment(table, n, 0, 0, x + 10, y + 10);  // a ray out of (0, 0)
-    } else {
-      setSegment(table, n, x, y, x + 4, y + 4);
-    }
-  }
-  ExtentIndex index(table);
-  ASSERT_EQ(index.hubCount(), 1);
-  const struct Step {
-    const char* name;
-    int retire;  // retire up to this segment first
-    int k;       // then change this segment, or append when 0
-    float x1, y1, x2, y2;
-    int grows;  // how much the count rises
-  } steps[] = {
-      {"a short segment shortened", 0, 2, 50, 0, 52, 2, 0},
-      {"it moved within its extent", 0, 2, 52, 2, 50, 0, 0},
-      {"it reaches out on the right", 0, 2, 50, 0, 55, 2, 1},
-      {"a ray cut short", 0, 3, 0, 0, 50, 0, 0},
-      {"a ray past its extent before", 0, 3, 0, 0, 50, 0.5f, 1},
-      {"the last retired reaches out", 20, 20, 1000, 1000, 2000, 2000, 0},
-      {"one before it reaches out", 30, 25, 1000, 1000, 2000, 2000, 0},
-      {"one after it reaches out", 30, 31, 1000, 1000, 2000, 2000, 1},
-      {"an appended segment", 30, 0, 3000, 3000, 4000, 4000, 0},
-  };
-  for (const Step& step : steps) {
-    index.retire(step.retire);
-    const int before = index.grownCount();
-    if (step.k == 0) {
+  // Short segments on a square, every other one a ray out of (0, 0) when the table has a hub.
+  for (const bool withHub : {true, false}) {
+    SegmentTable table;
+    for (int k = 0; k < 200; ++k) {
       const auto n = table.append(CodeLocation{});
-      setSegment(table, n, step.x1, step.y1, step.x2, step.y2);
-      index.insert(n);
-    } else {
-      setSegment(table, step.k, step.x1, step.y1, step.x2, step.y2);
-      index.update(step.k);
+      const float x = static_cast<float>(k % 20) * 50, y = static_cast<float>(k / 20) * 50;
+      if (withHub && k % 2 == 0) {
+        setSegment(table, n, 0, 0, x + 10, y + 10);
+      } else {
+        setSegment(table, n, x, y, x + 4, y + 4);
+      }
     }
-    EXPECT_EQ(index.grownCount() - before, step.grows) << step.name;
+    ExtentIndex index(table);
+    ASSERT_EQ(index.hubCount(), withHub ? 1 : 0);
+    const struct Step {
+      const char* name;
+      bool ray;    // segment k is a ray, so the step is for the table with a hub only
+      int retire;  // retire up to this segment first
+      int k;       // then change this segment, or append when 0
+      float x1, y1, x2, y2;
+      int grows;  // how much the count rises
+    } steps[] = {
+        {"a short segment shortened", false, 0, 2, 50, 0, 52, 2, 0},
+        {"it moved within its extent", false, 0, 2, 52, 2, 50, 0, 0},
+        {"it reaches out on the right", false, 0, 2, 50, 0, 55, 2, 1},
+        {"a ray cut short", true, 0, 3, 0, 0, 50, 0, 0},
+        {"a ray past its extent before", true, 0, 3, 0, 0, 50, 0.5f, 1},
+        {"the last retired reaches out", false, 20, 20, 1000, 1000, 2000, 2000, 0},
+        {"one before it reaches out", false, 30, 25, 1000, 1000, 2000, 2000, 0},
+        {"one after it reaches out", false, 30, 31, 1000, 1000, 2000, 2000, 1},
+        {"an appended segment", false, 30, 0, 3000, 3000, 4000, 4000, 0},
+    };
+    for (const Step& step : steps) {
+      if (step.ray && !withHub) continue;
+      index.retire(step.retire);
+      const int before = index.grownCount();
+      if (step.k == 0) {
+        const auto n = table.append(CodeLocation{});
+        setSegment(table, n, step.x1, step.y1, step.x2, step.y2);
+        index.insert(n);
+      } else {
+        setSegment(table, step.k, step.x1, step.y1, step.x2, step.y2);
+        index.update(step.k);
+      }
+      EXPECT_EQ(index.grownCount() - before, step.grows) << step.name << ", hub " << withHub;
+    }
+    // Appended until the index is built again, for eight times as many segments.
+    const int before = index.grownCount();
+    while (table.segmentCount <= 8 * 200) {
+      const auto n = table.append(CodeLocation{});
+      setSegment(table, n, 5000, 5000, 5001, 5001);
+      index.insert(n);
+    }
+    EXPECT_EQ(index.grownCount() - before, 1) << "a build, hub " << withHub;
   }
-  // Appended until the index is built again, for eight times as many segments.
-  const int before = index.grownCount();
-  while (table.segmentCount <= 8 * 200) {
-    const auto n = table.append(CodeLocation{});
-    setSegment(table, n, 5000, 5000, 5001, 5001);
-    index.insert(n);
-  }
-  EXPECT_EQ(index.grownCount() - before, 1) << "a build";
 }
 
 // Rays out of three centres, each ending in its centre by one end point or the other, and
