@@ -388,18 +388,46 @@ void ExtentIndex::update(int k) {
 
 // Few segments are sorted in the search itself, by insertion (each moved down past the
 // greater ones before it): for the few a search mostly finds, cheaper than a general sort and
-// its calls. More are marked in a bit set by index (markFound).
+// its calls. A few dozen, as a search near a hub finds, are ranked: each one's place is the
+// number of those less than it, counted for eight of them at once by comparing them with each
+// segment in turn, and it is written there. The segments are distinct (each is in one list or
+// the tree), so the places are too. No comparison is one the processor must guess (the
+// star's fast pass took 2% less time than when they were marked, and 13% of its time went to
+// marking). The buffer holds eight entries past the segments found, so the last eight lanes
+// can be read whole. More segments are marked in a bit set by index (markFound).
 [[gnu::always_inline]] inline void ExtentIndex::sortFound(std::int16_t* found, int count) const {
   if (count >= kMarkFrom) {
     markFound(found, count);
     return;
   }
-  for (int n = 1; n < count; ++n) {
-    const std::int16_t k = found[n];
-    int at = n;
-    for (; at > 0 && found[at - 1] > k; --at) found[at] = found[at - 1];
-    found[at] = k;
+  if (count < kRankFrom) {
+    for (int n = 1; n < count; ++n) {
+      const std::int16_t k = found[n];
+      int at = n;
+      for (; at > 0 && found[at - 1] > k; --at) found[at] = found[at - 1];
+      found[at] = k;
+    }
+    return;
   }
+  using Lanes = std::int16_t __attribute__((vector_size(16)));
+  constexpr int kLanes = 8;
+  static_assert(kMarkFrom % kLanes == 0);
+  constexpr int kGroups = kMarkFrom / kLanes;
+  const int groups = (count + kLanes - 1) / kLanes;
+  Lanes segments[kGroups], places[kGroups];
+  for (int g = 0; g < groups; ++g) {
+    std::memcpy(&segments[g], found + g * kLanes, sizeof(Lanes));
+    places[g] = Lanes{};
+  }
+  for (int n = 0; n < count; ++n) {
+    const Lanes k = Lanes{} + found[n];
+    for (int g = 0; g < groups; ++g) places[g] -= segments[g] > k;  // true is -1
+  }
+  std::int16_t place[kMarkFrom];
+  std::int16_t sorted[kMarkFrom];
+  std::memcpy(place, places, sizeof(Lanes) * static_cast<std::size_t>(groups));
+  for (int m = 0; m < count; ++m) sorted[place[m]] = found[m];
+  std::memcpy(found, sorted, sizeof(std::int16_t) * static_cast<std::size_t>(count));
 }
 
 // The segments marked in a bit set by index, with a bit for each word of it that holds
@@ -456,10 +484,11 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   passed = PassedOver{};
   // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
-  // does not branch on it. The buffer holds every segment indexed, the most there can be; it
-  // grows to twice that, so not again with each segment appended.
-  if (found_.size() < static_cast<std::size_t>(indexed_) + 1) {
-    found_.resize(2 * (static_cast<std::size_t>(indexed_) + 1));
+  // does not branch on it. The buffer holds every segment indexed, the most there can be, and
+  // the eight entries past them that sortFound reads; it grows to twice that, so not again
+  // with each segment appended.
+  if (found_.size() < static_cast<std::size_t>(indexed_) + 1 + 8) {
+    found_.resize(2 * (static_cast<std::size_t>(indexed_) + 1) + 8);
   }
   std::int16_t* const found = found_.data();
   std::int16_t* end = found;  // one past the last segment found

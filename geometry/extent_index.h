@@ -256,9 +256,12 @@ class ExtentIndex {
   mutable std::vector<std::int16_t> found_;         // the search's buffer
   mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
   mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks
-  // Puts a search's `count` segments in order of index: sorted when fewer than kMarkFrom, else
-  // by marking them in marks_.
-  static constexpr int kMarkFrom = 16;
+  // Puts a search's `count` segments in order of index: sorted by insertion when fewer than
+  // kRankFrom, ranked when fewer than kMarkFrom, else by marking them in marks_ (ranked from
+  // 0, the hatching's pass took 4% more time, from 8 the star's 1% more; ranked up to 64, no
+  // faster).
+  static constexpr int kRankFrom = 16;
+  static constexpr int kMarkFrom = 48;
   void sortFound(std::int16_t* found, int count) const;
   void markFound(std::int16_t* found, int count) const;  // sortFound from kMarkFrom on
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
