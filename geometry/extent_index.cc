@@ -393,7 +393,7 @@ void ExtentIndex::update(int k) {
 // segment in turn, and it is written there. The segments are distinct (each is in one list or
 // the tree), so the places are too. No comparison is one the processor must guess (the
 // star's fast pass took 2% less time than when they were marked, and 13% of its time went to
-// marking). The buffer holds eight entries past the segments found, so the last eight lanes
+// marking). The buffer holds kRankLanes entries past the segments found, so the last lanes
 // can be read whole. More segments are marked in a bit set by index (markFound).
 [[gnu::always_inline]] inline void ExtentIndex::sortFound(std::int16_t* found, int count) const {
   if (count >= kMarkFrom) {
@@ -409,8 +409,8 @@ void ExtentIndex::update(int k) {
     }
     return;
   }
-  using Lanes = std::int16_t __attribute__((vector_size(16)));
-  constexpr int kLanes = 8;
+  constexpr int kLanes = kRankLanes;
+  using Lanes = std::int16_t __attribute__((vector_size(2 * kLanes)));
   static_assert(kMarkFrom % kLanes == 0);
   constexpr int kGroups = kMarkFrom / kLanes;
   const int groups = (count + kLanes - 1) / kLanes;
@@ -485,11 +485,10 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
   // does not branch on it. The buffer holds every segment indexed, the most there can be, and
-  // the eight entries past them that sortFound reads; it grows to twice that, so not again
+  // the kRankLanes entries past them that sortFound reads; it grows to twice that, so not again
   // with each segment appended.
-  if (found_.size() < static_cast<std::size_t>(indexed_) + 1 + 8) {
-    found_.resize(2 * (static_cast<std::size_t>(indexed_) + 1) + 8);
-  }
+  const std::size_t buffer = static_cast<std::size_t>(indexed_) + 1 + kRankLanes;
+  if (found_.size() < buffer) found_.resize(2 * buffer);
   std::int16_t* const found = found_.data();
   std::int16_t* end = found;  // one past the last segment found
   const Node* const nodes = nodes_.data();

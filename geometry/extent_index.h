@@ -262,6 +262,7 @@ class ExtentIndex {
   // faster).
   static constexpr int kRankFrom = 16;
   static constexpr int kMarkFrom = 48;
+  static constexpr int kRankLanes = 8;  // segments ranked at once; the buffer holds as many more
   void sortFound(std::int16_t* found, int count) const;
   void markFound(std::int16_t* found, int count) const;  // sortFound from kMarkFrom on
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a

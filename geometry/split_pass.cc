@@ -140,8 +140,9 @@ constexpr int kWalkRather = 64;
 // their extents, after the first of them. Near a hub, searches walk its lists, which are long,
 // and one search walks them for several turns (star's fast pass took 7% less time). Elsewhere
 // the turns of the pieces cut at one point follow one another and lie side by side, and a
-// search for them all costs less than one each (long's fast pass 6 to 11% less time, grid's 4
-// to 5%, both 6% fewer instructions; the clusters' about 1% more instructions, as fast).
+// search for them all costs less than one each (long's and grid's fast pass 8% less time at
+// 30,000, short's 5%, long and grid 6% fewer instructions; the clusters' within 2% at 30,000
+// and 4% more at 10,000).
 // While the tree holds long segments, turns share only near a hub: a shared search passes
 // over none of the tree's groups by side (hatching, fans, bundles and stacked rows took 2 to
 // 4% more instructions when shared everywhere).
