@@ -19,6 +19,7 @@ ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
 void ExtentIndex::build() {
   // Hubs may come or go: counted as a change that leaves the extents before.
   ++grown_;
+  ++builds_;
   builtFor_ = std::max(indexed_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
   nodes_.assign(slots, Node{});
@@ -458,6 +459,35 @@ void ExtentIndex::markFound(std::int16_t* found, int count) const {
   }
 }
 
+// A hub's list holds segments that share the hub point and whose extents lie within the
+// list's reach, and an extent is the box of its end points: when that whole box lies surely
+// on one side of a line (SureSideOfBoxes), so do both end points of each of them, and the
+// crossing test rejects each against the line's segment at its first side test, without
+// failing. REQUIRES: the line within kSureBound.
+[[gnu::always_inline]] inline bool ExtentIndex::sectorAside(std::size_t at,
+                                                            const SureSideOfBoxes& sideOf) const {
+  const Floats box = {sectorReach_.minX[at], -sectorReach_.negatedMaxX[at], sectorReach_.minY[at],
+                      -sectorReach_.negatedMaxY[at]};
+  return allLanes(magnitudes(box) <= kSureBound) && sideOf(box) != 0;
+}
+
+// The lists' reaches only grow between builds, and hold the extents of every segment that
+// was in them since: of each segment the search left out, which has not changed since, as well.
+bool ExtentIndex::stillAside(const PassedOver& passed, int k) const {
+  if (passed.asideCount == 0) return true;
+  if (passed.asideCount > PassedOver::kMostAside || passed.builtAt != builds_ ||
+      !withinSureBoundAt(k)) {
+    return false;
+  }
+  const SureSideOfBoxes sideOf(endLanes(k));
+  for (int n = 0; n < passed.asideCount; ++n) {
+    if (!sectorAside(static_cast<std::size_t>(passed.aside[static_cast<std::size_t>(n)]), sideOf)) {
+      return false;
+    }
+  }
+  return true;
+}
+
 bool ExtentIndex::meetsHubs(const Extent& reach) const {
   const Floats bounds[4] = {Floats{} + reach.maxX, Floats{} - reach.minX, Floats{} + reach.maxY,
                             Floats{} - reach.minY};
@@ -482,6 +512,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
                                                   PassedOver& passed) const {
   assert(after >= retired_);
   passed = PassedOver{};
+  passed.builtAt = builds_;
   // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
   // does not branch on it. The buffer holds every segment indexed, the most there can be, and
@@ -505,6 +536,12 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   if (!hubs_.empty()) {
     // The hubs that `from` ends in, whose lists are passed over.
     int firstHub = -1, secondHub = -1;
+    // The line of `from`, when within kSureBound: the lists of other hubs that lie surely on
+    // one side of it are passed over.
+    Floats ownLine{};
+    const Floats* const line = from != 0 && withinSureBoundAt(from) ? &ownLine : nullptr;
+    if (line != nullptr) ownLine = endLanes(from);
+    const SureSideOfBoxes sideOf(ownLine);
     if (from != 0 && withinSharedEndBoundAt(from)) {
       const Floats ends = endLanes(from);
       firstHub = hubAt(ends[0], ends[1]);
@@ -535,7 +572,20 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       static_assert(kSectors == 8);
       unsigned sectors = meetingBits(sectorReach_, first, bounds) |
                          meetingBits(sectorReach_, first + 4, bounds) << 4;
-      for (; sectors != 0; sectors &= sectors - 1) walk(hubHeads[std::countr_zero(sectors)]);
+      for (; sectors != 0; sectors &= sectors - 1) {
+        const int s = std::countr_zero(sectors);
+        const int head = hubHeads[s];
+        if (head <= after) continue;
+        if (line != nullptr && sectorAside(first + static_cast<std::size_t>(s), sideOf)) {
+          if (passed.asideCount < PassedOver::kMostAside) {
+            passed.aside[static_cast<std::size_t>(passed.asideCount)] =
+                static_cast<std::int16_t>(first + static_cast<std::size_t>(s));
+          }
+          ++passed.asideCount;
+          continue;
+        }
+        walk(head);
+      }
     }
   }
   Floats* const cellReach = cellReach_.empty() ? nullptr : cellReach_.data();

@@ -51,15 +51,25 @@
 
 namespace meridot {
 
+class SureSideOfBoxes;
+
 // Coordinates up to this magnitude are within reach of the shared-end rule of the split pass.
 inline constexpr float kSharedEndBound = 0x1p62f;
 
-// The segments a search passed over for ending in a hub of the searching segment.
+// The segments a search passed over for ending in a hub of the searching segment, or for
+// lying surely on one side of its line.
 struct PassedOver {
   bool onSecondEnd = false;  // some of them for ending in the hub of its second end alone
   // Some long segments passed over for lying surely on one side of the searching segment's
   // line (LongSegmentTree): a change of that line voids the search.
   bool bySide = false;
+  // The lists of other hubs passed over for lying surely on one side of that line, the first
+  // kMostAside of them by number, and how many (ExtentIndex::stillAside tells whether a
+  // change of the line leaves them there).
+  static constexpr int kMostAside = 16;
+  int asideCount = 0;
+  std::array<std::int16_t, kMostAside> aside;
+  int builtAt = 0;  // the index's buildCount() at the search
 };
 
 class ExtentIndex {
@@ -140,6 +150,15 @@ class ExtentIndex {
   std::span<const std::int16_t> search(const Extent& reach, int after, int from,
                                        PassedOver& passed) const;
 
+  // Whether the hub lists a search passed over for their side (passed.aside) all still lie
+  // surely on one side of segment k's line, k being the segment it searched from, since
+  // changed: then each segment of them the search left out is still one that the crossing
+  // test rejects against k. REQUIRES: the search's `after` not below the last one retired,
+  // and no segment of those lists changed since, but for some retired.
+  bool stillAside(const PassedOver& passed, int k) const;
+  // How many times the index was built: a build makes new hub lists.
+  int buildCount() const { return builds_; }
+
   int hubCount() const { return static_cast<int>(hubs_.size()); }
   // Whether an extent meets the reach of some hub.
   bool meetsHubs(const Extent& reach) const;
@@ -181,6 +200,9 @@ class ExtentIndex {
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
+  // Whether the segments of the hub list whose reach is sectorReach_'s `at` lie surely on one
+  // side of sideOf's line.
+  bool sectorAside(std::size_t at, const SureSideOfBoxes& sideOf) const;
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);
   // The level of an extent from its finest cells.
@@ -203,6 +225,7 @@ class ExtentIndex {
   mutable std::vector<Floats> cellReach_;
   int retired_ = 0;  // no search looks for segments up to this one
   int grown_ = 0;
+  int builds_ = 0;
   // Counts a change of segment k after the last one retired to an extent not within
   // `before`.
   void noteGrowth(int k, const Extent& before) {

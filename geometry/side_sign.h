@@ -157,8 +157,8 @@ class SurePairSides {
   return positive;
 }
 
-// The sure side of a line (x1, y1, x2, y2 in lanes) shared by every point of two boxes: 1,
-// -1 or 0, as sureSideBitsOfBox proves for each box. REQUIRES: all within kSureBound.
+// The sure side of a line (x1, y1, x2, y2 in lanes) shared by every point of a box or of two
+// boxes: 1, -1 or 0, as sureSideBitsOfBox proves for each box. REQUIRES: all within kSureBound.
 class SureSideOfBoxes {
  public:
   explicit SureSideOfBoxes(Floats line)
@@ -166,6 +166,13 @@ class SureSideOfBoxes {
         y1_(Floats{} + line[1]),
         dx_(Floats{} + (line[0] - line[2])),
         dy_(Floats{} + (line[1] - line[3])) {}
+
+  // The sure side of every point of one box, (minX, maxX, minY, maxY).
+  [[gnu::always_inline]] int operator()(Floats box) const {
+    bool negative;
+    const unsigned positive = sureSideBitsOfBox(x1_, y1_, dx_, dy_, box, negative);
+    return positive == 0xF ? 1 : negative ? -1 : 0;
+  }
 
   // Boxes as (minX, maxX, minY, maxY).
   [[gnu::always_inline]] int operator()(Floats first, Floats second) const {

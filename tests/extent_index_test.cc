@@ -4,8 +4,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <vector>
+
+#include "geometry/classify_pair.h"
+#include "program_fixture.h"
 
 namespace meridot {
 namespace {
@@ -277,9 +281,11 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
   ASSERT_EQ(index.hubCount(), 3);
   // Every coordinate is within kSharedEndBound, so every segment that ends in a centre is kept
   // in a hub: that of its first end point if it is a centre, else that of its second. A search
-  // from a segment passes over those after `after` kept in the hubs of its end points, and
-  // only those; and passes over some for its second end point alone when one of them is in
-  // the hub of its second end point and that is not the hub of its first.
+  // from a segment passes over those after `after` kept in the hubs of its end points; and
+  // passes over some for its second end point alone when one of them is in the hub of its
+  // second end point and that is not the hub of its first. Of the other hubs' segments it
+  // passes over only some that the crossing test rejects against it without stopping the
+  // run, and counts their lists in passed.asideCount.
   const auto centreAt = [&](Single x, Single y) {
     for (int h = 0; h < 3; ++h) {
       if (x == Single::fromFloat(centres[h][0]) && y == Single::fromFloat(centres[h][1])) return h;
@@ -295,7 +301,7 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
                  ay = firstOfA ? table.y1[a] : table.y2[a];
     return (ax == table.x1[b] && ay == table.y1[b]) || (ax == table.x2[b] && ay == table.y2[b]);
   };
-  int leftOut = 0, onSecond = 0;
+  int leftOut = 0, onSecond = 0, bySide = 0;
   for (int step = 0; step < 400; ++step) {
     if (rng() % 2 == 0) {
       const int k = 1 + static_cast<int>(rng() % table.segmentCount);
@@ -330,12 +336,26 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
         expected.push_back(static_cast<std::int16_t>(k));
       }
     }
-    ASSERT_EQ(found, expected) << "step " << step;
+    std::vector<std::int16_t> aside;
+    std::ranges::set_difference(expected, found, std::back_inserter(aside));
+    ASSERT_TRUE(std::ranges::includes(expected, found)) << "step " << step;
+    ASSERT_EQ(found.size() + aside.size(), expected.size()) << "step " << step;
+    ASSERT_TRUE(aside.empty() || passed.asideCount > 0) << "step " << step;
+    for (const std::int16_t k : aside) {
+      ASSERT_GE(hubOf(k), 0) << "step " << step << ": " << k << " left out";
+      testing::FakeRun run;
+      WorkValues& work = run.program.work;
+      work.segA = {table.x1[from], table.y1[from], table.x2[from], table.y2[from]};
+      work.segB = {table.x1[k], table.y1[k], table.x2[k], table.y2[k]};
+      ASSERT_EQ(run.exitStatusOf([&] { classifyPair(work); }), std::nullopt) << from << ", " << k;
+      ASSERT_EQ(work.pairClass, PairClass::kApart) << from << " against " << k;
+    }
+    bySide += static_cast<int>(aside.size());
     ASSERT_EQ(passed.onSecondEnd, second) << "step " << step;
     // Each of those left out meets the searching segment and shares an end point with it.
     bool leftOutForSecond = false;
     for (const std::int16_t k : allMeeting(table, reach, after)) {
-      if (std::find(found.begin(), found.end(), k) != found.end()) continue;
+      if (std::ranges::binary_search(found, k) || std::ranges::binary_search(aside, k)) continue;
       const bool onFirst = sameEnd(from, k, true), onSecondEnd = sameEnd(from, k, false);
       ASSERT_TRUE(onFirst || onSecondEnd) << "step " << step << ": " << k << " left out";
       leftOutForSecond = leftOutForSecond || !onFirst;
@@ -344,9 +364,77 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
     if (leftOutForSecond) ++onSecond;
     ASSERT_TRUE(!leftOutForSecond || passed.onSecondEnd) << "step " << step;
   }
-  // The searches must have left some out, some for the second end point alone.
+  // The searches must have left some out, some for the second end point alone, some for
+  // their side.
   EXPECT_GT(leftOut, 1000);
   EXPECT_GT(onSecond, 20);
+  EXPECT_GT(bySide, 100);
+}
+
+// After a search from a segment that passed over other hubs' lists for their side, the
+// segment changes (cut along itself, or moved): whenever stillAside says those lists are still
+// aside, the crossing test rejects every segment the search left out for its side against the
+// segment as it is now, without stopping the run.
+TEST(ExtentIndex, ListsStillAsideAfterAChangeHoldOnlySegmentsTheCrossingTestRejects) {
+  std::mt19937 rng(17);
+  std::uniform_real_distribution<float> unit(-1000, 1000);
+  const float centres[3][2] = {{0, 0}, {300, 0}, {-200, 500}};
+  const auto c = [&] { return std::round(unit(rng)); };
+  SegmentTable table;
+  for (int k = 0; k < 300; ++k) {
+    const auto n = table.append(CodeLocation{});
+    const float* centre = centres[k % 3];
+    setSegment(table, n, centre[0], centre[1], c(), c());
+  }
+  ExtentIndex index(table);
+  ASSERT_EQ(index.hubCount(), 3);
+  const auto classify = [&](int a, int b) {
+    testing::FakeRun run;
+    WorkValues& work = run.program.work;
+    work.segA = {table.x1[a], table.y1[a], table.x2[a], table.y2[a]};
+    work.segB = {table.x1[b], table.y1[b], table.x2[b], table.y2[b]};
+    const auto stopped = run.exitStatusOf([&] { classifyPair(work); });
+    return stopped ? std::optional<PairClass>{} : std::optional{work.pairClass};
+  };
+  int kept = 0, voided = 0;
+  for (int step = 0; step < 600; ++step) {
+    const int from = 1 + static_cast<int>(rng() % table.segmentCount);
+    const Extent reach = extentOf(table, from);
+    std::vector<std::int16_t> found;
+    PassedOver passed;
+    index.query(reach, from, from, found, passed);
+    if (passed.asideCount == 0) continue;
+    // Those left out for their side: meeting `from` by extent, in no hub of its end points.
+    std::vector<std::int16_t> aside;
+    for (const std::int16_t k : allMeeting(table, reach, from)) {
+      const bool shares = (table.x1[k] == table.x1[from] && table.y1[k] == table.y1[from]) ||
+                          (table.x2[k] == table.x2[from] && table.y2[k] == table.y2[from]) ||
+                          (table.x1[k] == table.x2[from] && table.y1[k] == table.y2[from]) ||
+                          (table.x2[k] == table.x1[from] && table.y2[k] == table.y1[from]);
+      if (!shares && !std::ranges::binary_search(found, k)) aside.push_back(k);
+    }
+    const float x1 = table.x1[from].toFloat(), y1 = table.y1[from].toFloat();
+    const float x2 = table.x2[from].toFloat(), y2 = table.y2[from].toFloat();
+    if (rng() % 2) {
+      const float t = static_cast<float>(rng() % 1000) / 1000;
+      setSegment(table, from, x1, y1, std::round(x1 + t * (x2 - x1)),
+                 std::round(y1 + t * (y2 - y1)));
+    } else {
+      setSegment(table, from, x1, y1, c(), c());
+    }
+    index.update(from);
+    if (!index.stillAside(passed, from)) {
+      ++voided;
+      continue;
+    }
+    ++kept;
+    for (const std::int16_t k : aside) {
+      ASSERT_EQ(classify(from, k), PairClass::kApart)
+          << "step " << step << ": " << from << ", " << k;
+    }
+  }
+  EXPECT_GT(kept, 100) << voided;
+  EXPECT_GT(voided, 20);
 }
 
 }  // namespace
