@@ -236,7 +236,10 @@ int ExtentIndex::sectorOf(int h, int k) const {
   const bool firstInHub = table_.x1[k].toFloat() == hub.x && table_.y1[k].toFloat() == hub.y;
   const float dx = (firstInHub ? table_.x2[k] : table_.x1[k]).toFloat() - hub.x;
   const float dy = (firstInHub ? table_.y2[k] : table_.y1[k]).toFloat() - hub.y;
-  return (dx < 0 ? 4 : 0) + (dy < 0 ? 2 : 0) + (std::fabs(dx) < std::fabs(dy) ? 1 : 0);
+  // The octant, then its half nearer an axis (tan 22.5 degrees is 0.41421356).
+  const float ax = std::fabs(dx), ay = std::fabs(dy);
+  return (dx < 0 ? 4 : 0) + (dy < 0 ? 2 : 0) + (ax < ay ? 1 : 0) +
+         (std::min(ax, ay) < 0.41421356f * std::max(ax, ay) ? 8 : 0);
 }
 
 // The node in four lanes, as the end points' exact values give it: (x1, y1, x2, y2) with
@@ -569,9 +572,10 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       const int h = std::countr_zero(meeting);
       const std::int16_t* hubHeads = heads + hubFirst_ + h * kSectors;
       const std::size_t first = static_cast<std::size_t>(h) * kSectors;
-      static_assert(kSectors == 8);
-      unsigned sectors = meetingBits(sectorReach_, first, bounds) |
-                         meetingBits(sectorReach_, first + 4, bounds) << 4;
+      unsigned sectors = 0;
+      for (int s = 0; s < kSectors; s += 4) {
+        sectors |= meetingBits(sectorReach_, first + static_cast<std::size_t>(s), bounds) << s;
+      }
       for (; sectors != 0; sectors &= sectors - 1) {
         const int s = std::countr_zero(sectors);
         const int head = hubHeads[s];
