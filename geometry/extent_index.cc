@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "geometry/float_lanes.h"
 #include "geometry/side_sign.h"
@@ -462,31 +463,47 @@ void ExtentIndex::markFound(std::int16_t* found, int count) const {
   }
 }
 
-// A hub's list holds segments that share the hub point and whose extents lie within the
-// list's reach, and an extent is the box of its end points: when that whole box lies surely
-// on one side of a line (SureSideOfBoxes), so do both end points of each of them, and the
-// crossing test rejects each against the line's segment at its first side test, without
-// failing. REQUIRES: the line within kSureBound.
-[[gnu::always_inline]] inline bool ExtentIndex::sectorAside(std::size_t at,
-                                                            const SureSideOfBoxes& sideOf) const {
-  const Floats box = {sectorReach_.minX[at], -sectorReach_.negatedMaxX[at], sectorReach_.minY[at],
-                      -sectorReach_.negatedMaxY[at]};
-  return allLanes(magnitudes(box) <= kSureBound) && sideOf(box) != 0;
+// Each list's segments after the last one retired have extents within the list's reach (a
+// hub list's holds those of all that were ever in it since the index was built; a cell's
+// those after the last one retired, while the cells keep reaches), and an extent is the box
+// of its end points: when that whole box lies surely on one side of a line
+// (SureSideOfBoxes), so do both end points of each of them, and the crossing test rejects
+// each against the line's segment at its first side test, without failing. REQUIRES: the
+// line within kSureBound; for a cell, cellReach_ kept.
+[[gnu::always_inline]] inline bool ExtentIndex::listAside(int list, const Floats& line) const {
+  Floats box;
+  if (list >= hubFirst_) {
+    const auto at = static_cast<std::size_t>(list - hubFirst_);
+    box = Floats{sectorReach_.minX[at], -sectorReach_.negatedMaxX[at], sectorReach_.minY[at],
+                 -sectorReach_.negatedMaxY[at]};
+  } else {
+    const Floats negated = cellReach_[static_cast<std::size_t>(list)];
+    box = Floats{negated[0], -negated[1], negated[2], -negated[3]};
+  }
+  return allLanes(magnitudes(box) <= kSureBound) && SureSideOfBoxes(line)(box) != 0;
 }
 
-// The lists' reaches only grow between builds, and hold the extents of every segment that
-// was in them since: of each segment the search left out, which has not changed since, as well.
+// A list passed over for its side, in `passed`.
+[[gnu::always_inline]] inline void ExtentIndex::noteAside(int list, PassedOver& passed) {
+  if (passed.asideCount < PassedOver::kMostAside) {
+    passed.aside[static_cast<std::size_t>(passed.asideCount)] = static_cast<std::int16_t>(list);
+  }
+  ++passed.asideCount;
+}
+
+// The lists' reaches only grow between builds, but for a cell's, which a search makes the
+// union of the segments after the last one retired; they hold the extents of every segment
+// the search left out, which has not changed since. The cells keep reaches from a build on
+// while the tree holds no segment, and the tree takes segments only at a build.
 bool ExtentIndex::stillAside(const PassedOver& passed, int k) const {
   if (passed.asideCount == 0) return true;
   if (passed.asideCount > PassedOver::kMostAside || passed.builtAt != builds_ ||
       !withinSureBoundAt(k)) {
     return false;
   }
-  const SureSideOfBoxes sideOf(endLanes(k));
+  const Floats line = endLanes(k);
   for (int n = 0; n < passed.asideCount; ++n) {
-    if (!sectorAside(static_cast<std::size_t>(passed.aside[static_cast<std::size_t>(n)]), sideOf)) {
-      return false;
-    }
+    if (!listAside(passed.aside[static_cast<std::size_t>(n)], line)) return false;
   }
   return true;
 }
@@ -514,7 +531,8 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
 std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
                                                   PassedOver& passed) const {
   assert(after >= retired_);
-  passed = PassedOver{};
+  passed.onSecondEnd = passed.bySide = false;
+  passed.asideCount = 0;
   passed.builtAt = builds_;
   // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
@@ -536,15 +554,24 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   };
 
   const std::int16_t* const heads = heads_.data();
+  Floats* const cellReach = cellReach_.empty() ? nullptr : cellReach_.data();
+  const bool byReach = cellReach != nullptr;
+  int minX, maxX, minY, maxY;
+  columns_.cells(reach.minX, reach.maxX, minX, maxX);
+  rows_.cells(reach.minY, reach.maxY, minY, maxY);
+  // The line of `from`, when within kSureBound: the lists of other hubs whose reach lies
+  // surely on one side of it are passed over, and so are such cells, when the cells keep
+  // reaches and `reach` spans at least kAsideLength finest columns or rows and kAsideWidth of
+  // the other.
+  const bool fromLine = from != 0 && withinSureBoundAt(from);
+  const bool cellsBySide = fromLine && byReach &&
+                           std::max(maxX - minX, maxY - minY) + 1 >= kAsideLength &&
+                           std::min(maxX - minX, maxY - minY) + 1 >= kAsideWidth;
+  const Floats* const line = fromLine && (cellsBySide || !hubs_.empty()) ? &ownLine_ : nullptr;
+  if (line != nullptr) ownLine_ = endLanes(from);
   if (!hubs_.empty()) {
     // The hubs that `from` ends in, whose lists are passed over.
     int firstHub = -1, secondHub = -1;
-    // The line of `from`, when within kSureBound: the lists of other hubs that lie surely on
-    // one side of it are passed over.
-    Floats ownLine{};
-    const Floats* const line = from != 0 && withinSureBoundAt(from) ? &ownLine : nullptr;
-    if (line != nullptr) ownLine = endLanes(from);
-    const SureSideOfBoxes sideOf(ownLine);
     if (from != 0 && withinSharedEndBoundAt(from)) {
       const Floats ends = endLanes(from);
       firstHub = hubAt(ends[0], ends[1]);
@@ -580,60 +607,67 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
         const int s = std::countr_zero(sectors);
         const int head = hubHeads[s];
         if (head <= after) continue;
-        if (line != nullptr && sectorAside(first + static_cast<std::size_t>(s), sideOf)) {
-          if (passed.asideCount < PassedOver::kMostAside) {
-            passed.aside[static_cast<std::size_t>(passed.asideCount)] =
-                static_cast<std::int16_t>(first + static_cast<std::size_t>(s));
-          }
-          ++passed.asideCount;
+        const int list = hubFirst_ + static_cast<int>(first) + s;
+        if (line != nullptr && listAside(list, ownLine_)) {
+          noteAside(list, passed);
           continue;
         }
         walk(head);
       }
     }
   }
-  Floats* const cellReach = cellReach_.empty() ? nullptr : cellReach_.data();
-  const bool byReach = cellReach != nullptr;
   // A cell whose reach misses `reach` is passed over. A search exactly after the last segment
   // retired walks every segment of the cell that any later search can look for, so the union
   // of their extents bounds the cell from then on.
   const bool tighten = byReach && after == retired_;
-  const auto walkCell = [&](const std::int16_t* head) {
-    const int first = *head;
-    if (first <= after) return;
-    if (byReach && !meetsReach.meetsNegated(cellReach[head - heads])) return;
-    Floats walked = Floats{} + INFINITY;
-    for (int k = first; k > after; k = next[k]) {
-      *end = static_cast<std::int16_t>(k);
-      const Floats lanes = ExtentsMeeting::negatedLanes(nodes[k].extent);
-      end += meetsReach.countOfNegated(lanes);
-      walked = walked < lanes ? walked : lanes;
+  // The walk over the levels, twice compiled: with the cells' sides judged, and without,
+  // which most searches take at no cost of the other's.
+  const auto walkLevels = [&](auto bySide) {
+    const auto walkCell = [&](const std::int16_t* head) {
+      const int first = *head;
+      if (first <= after) return;
+      if (byReach && !meetsReach.meetsNegated(cellReach[head - heads])) return;
+      if constexpr (bySide) {
+        if (listAside(static_cast<int>(head - heads), ownLine_)) {
+          noteAside(static_cast<int>(head - heads), passed);
+          return;
+        }
+      }
+      Floats walked = Floats{} + INFINITY;
+      for (int k = first; k > after; k = next[k]) {
+        *end = static_cast<std::int16_t>(k);
+        const Floats lanes = ExtentsMeeting::negatedLanes(nodes[k].extent);
+        end += meetsReach.countOfNegated(lanes);
+        walked = walked < lanes ? walked : lanes;
+      }
+      if (tighten) cellReach[head - heads] = walked;
+    };
+    for (std::size_t l = 0; l < levels_.size(); ++l) {
+      const Level& level = levels_[l];
+      if (level.population == 0) continue;
+      // A segment on this level spans at most two cells, so one whose extent meets `reach`
+      // starts at most one cell before reach's first cell.
+      const int x0 = std::max((minX >> l) - 1, 0);
+      const int x1 = maxX >> l;
+      const int y0 = std::max((minY >> l) - 1, 0);
+      const int y1 = maxY >> l;
+      const std::int16_t* const first = heads + level.firstCell + y0 * level.side + x0;
+      const int side = level.side;
+      if (x1 - x0 == 1 && y1 - y0 == 1) {
+        // Two cells by two, the most common: no loop to steer.
+        walkCell(first), walkCell(first + 1), walkCell(first + side), walkCell(first + side + 1);
+        continue;
+      }
+      for (int cy = y0; cy <= y1; ++cy) {
+        const std::int16_t* const row = first + (cy - y0) * side;
+        for (int cx = 0; cx <= x1 - x0; ++cx) walkCell(row + cx);
+      }
     }
-    if (tighten) cellReach[head - heads] = walked;
   };
-  int minX, maxX, minY, maxY;
-  columns_.cells(reach.minX, reach.maxX, minX, maxX);
-  rows_.cells(reach.minY, reach.maxY, minY, maxY);
-  for (std::size_t l = 0; l < levels_.size(); ++l) {
-    const Level& level = levels_[l];
-    if (level.population == 0) continue;
-    // A segment on this level spans at most two cells, so one whose extent meets `reach`
-    // starts at most one cell before reach's first cell.
-    const int x0 = std::max((minX >> l) - 1, 0);
-    const int x1 = maxX >> l;
-    const int y0 = std::max((minY >> l) - 1, 0);
-    const int y1 = maxY >> l;
-    const std::int16_t* const first = heads + level.firstCell + y0 * level.side + x0;
-    const int side = level.side;
-    if (x1 - x0 == 1 && y1 - y0 == 1) {
-      // Two cells by two, the most common: no loop to steer.
-      walkCell(first), walkCell(first + 1), walkCell(first + side), walkCell(first + side + 1);
-      continue;
-    }
-    for (int cy = y0; cy <= y1; ++cy) {
-      const std::int16_t* const row = first + (cy - y0) * side;
-      for (int cx = 0; cx <= x1 - x0; ++cx) walkCell(row + cx);
-    }
+  if (cellsBySide) {
+    walkLevels(std::true_type{});
+  } else {
+    walkLevels(std::false_type{});
   }
   if (long_.size() != 0) {
     Floats line;

@@ -25,7 +25,9 @@
 //
 // While the tree holds no segment, each grid cell keeps a bound on the extents of its
 // segments that a search may still look for (those after the last one retired): a search
-// passes over a cell whose bound misses its reach without walking the list.
+// passes over a cell whose bound misses its reach without walking the list, and a search from
+// a long slanting segment one whose bound lies surely on one side of its line, as it passes
+// over such hub lists.
 //
 // Memory: about 43 bytes per segment, the cells and their bounds included, and about 60 more
 // for each segment the tree holds, when the cells keep no bound (index_bytes_per_segment in
@@ -63,10 +65,10 @@ struct PassedOver {
   // Some long segments passed over for lying surely on one side of the searching segment's
   // line (LongSegmentTree): a change of that line voids the search.
   bool bySide = false;
-  // The lists of other hubs passed over for lying surely on one side of that line, the first
-  // kMostAside of them by number, and how many (ExtentIndex::stillAside tells whether a
-  // change of the line leaves them there).
-  static constexpr int kMostAside = 16;
+  // The lists of other hubs and the cells passed over for lying surely on one side of that
+  // line, the first kMostAside of them by their place among the lists, and how many
+  // (ExtentIndex::stillAside tells whether a change of the line leaves them there).
+  static constexpr int kMostAside = 64;
   int asideCount = 0;
   std::array<std::int16_t, kMostAside> aside;
   int builtAt = 0;  // the index's buildCount() at the search
@@ -200,9 +202,21 @@ class ExtentIndex {
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
-  // Whether the segments of the hub list whose reach is sectorReach_'s `at` lie surely on one
-  // side of sideOf's line.
-  bool sectorAside(std::size_t at, const SureSideOfBoxes& sideOf) const;
+  // A search from a segment's line judges the sides of the cells it walks when its reach
+  // spans at least kAsideLength finest columns or rows and kAsideWidth of the other: along
+  // a long slanting segment most cells of its extent lie away from its line, and the star's
+  // rays, whose crossings pieces fill such cells, took 12% less time at 30,000 and 4% at
+  // 3,000. Shorter or level ones meet few such cells, and the judging and the searches again
+  // after a cut cost them more (long random segments' whole run took 4% more instructions
+  // when every search of at least 3 by 2 cells judged them, the grid's 2.5% more without the
+  // width).
+  static constexpr int kAsideLength = 5;
+  static constexpr int kAsideWidth = 2;
+  // Whether the segments of list `list` (a cell or a hub's, by its place in heads_) lie
+  // surely on one side of the line through a segment's end points (x1, y1, x2, y2), and the
+  // note of one that does.
+  bool listAside(int list, const Floats& line) const;
+  static void noteAside(int list, PassedOver& passed);
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);
   // The level of an extent from its finest cells.
@@ -278,6 +292,7 @@ class ExtentIndex {
   };
   Reaches<kMostHubs> hubReach_;
   Reaches<kMostHubs * kSectors> sectorReach_;
+  mutable Floats ownLine_{};                        // the searching segment's end points
   mutable std::vector<std::int16_t> found_;         // the search's buffer
   mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
   mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks

@@ -342,7 +342,6 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
     ASSERT_EQ(found.size() + aside.size(), expected.size()) << "step " << step;
     ASSERT_TRUE(aside.empty() || passed.asideCount > 0) << "step " << step;
     for (const std::int16_t k : aside) {
-      ASSERT_GE(hubOf(k), 0) << "step " << step << ": " << k << " left out";
       testing::FakeRun run;
       WorkValues& work = run.program.work;
       work.segA = {table.x1[from], table.y1[from], table.x2[from], table.y2[from]};
@@ -371,70 +370,88 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
   EXPECT_GT(bySide, 100);
 }
 
-// After a search from a segment that passed over other hubs' lists for their side, the
-// segment changes (cut along itself, or moved): whenever stillAside says those lists are still
-// aside, the crossing test rejects every segment the search left out for its side against the
-// segment as it is now, without stopping the run.
-TEST(ExtentIndex, ListsStillAsideAfterAChangeHoldOnlySegmentsTheCrossingTestRejects) {
-  std::mt19937 rng(17);
-  std::uniform_real_distribution<float> unit(-1000, 1000);
-  const float centres[3][2] = {{0, 0}, {300, 0}, {-200, 500}};
-  const auto c = [&] { return std::round(unit(rng)); };
-  SegmentTable table;
-  for (int k = 0; k < 300; ++k) {
-    const auto n = table.append(CodeLocation{});
-    const float* centre = centres[k % 3];
-    setSegment(table, n, centre[0], centre[1], c(), c());
+// A search from a segment passes over lists that lie surely on one side of its line: other
+// hubs' lists, and cells when the segment is long and slanting. The crossing test rejects
+// every segment it left out so, without stopping the run. The segment is then retired and
+// changes (cut along itself, or moved, as a cut point far off its line would): whenever
+// stillAside says those lists are still aside, the crossing test rejects them against the
+// segment as it is now too. On a table of rays out of three hubs, and on one of long and
+// short random segments, which has no hub.
+TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestRejects) {
+  for (const bool hubs : {true, false}) {
+    std::mt19937 rng(17);
+    std::uniform_real_distribution<float> unit(-1000, 1000);
+    const float centres[3][2] = {{0, 0}, {300, 0}, {-200, 500}};
+    const auto c = [&] { return std::round(unit(rng)); };
+    SegmentTable table;
+    for (int k = 0; k < (hubs ? 400 : 2000); ++k) {
+      const auto n = table.append(CodeLocation{});
+      if (hubs) {
+        const float* centre = centres[k % 3];
+        setSegment(table, n, centre[0], centre[1], c(), c());
+      } else {
+        const float x = c(), y = c(), reach = k % 10 == 0 ? 2000.0f : 40.0f;
+        setSegment(table, n, x, y, std::round(x + reach * unit(rng) / 1000),
+                   std::round(y + reach * unit(rng) / 1000));
+      }
+    }
+    ExtentIndex index(table);
+    ASSERT_EQ(index.hubCount(), hubs ? 3 : 0);
+    ASSERT_EQ(index.longCount(), 0);
+    const auto classify = [&](int a, int b) {
+      testing::FakeRun run;
+      WorkValues& work = run.program.work;
+      work.segA = {table.x1[a], table.y1[a], table.x2[a], table.y2[a]};
+      work.segB = {table.x1[b], table.y1[b], table.x2[b], table.y2[b]};
+      const auto stopped = run.exitStatusOf([&] { classifyPair(work); });
+      return stopped ? std::optional<PairClass>{} : std::optional{work.pairClass};
+    };
+    int leftOut = 0, kept = 0, voided = 0;
+    for (int from = 1; from < table.segmentCount; ++from) {
+      // As the split pass does at each turn: retire the segment, then search after it.
+      index.retire(from);
+      const Extent reach = extentOf(table, from);
+      std::vector<std::int16_t> found;
+      PassedOver passed;
+      index.query(reach, from, from, found, passed);
+      // Those left out for their side: meeting `from` by extent, sharing no end point with it.
+      std::vector<std::int16_t> aside;
+      for (const std::int16_t k : allMeeting(table, reach, from)) {
+        const bool shares = (table.x1[k] == table.x1[from] && table.y1[k] == table.y1[from]) ||
+                            (table.x2[k] == table.x2[from] && table.y2[k] == table.y2[from]) ||
+                            (table.x1[k] == table.x2[from] && table.y1[k] == table.y2[from]) ||
+                            (table.x2[k] == table.x1[from] && table.y2[k] == table.y1[from]);
+        if (!shares && !std::ranges::binary_search(found, k)) aside.push_back(k);
+      }
+      ASSERT_TRUE(aside.empty() || passed.asideCount > 0) << from;
+      for (const std::int16_t k : aside) {
+        ASSERT_EQ(classify(from, k), PairClass::kApart) << from << " against " << k;
+      }
+      leftOut += static_cast<int>(aside.size());
+      if (passed.asideCount == 0) continue;
+      const float x1 = table.x1[from].toFloat(), y1 = table.y1[from].toFloat();
+      const float x2 = table.x2[from].toFloat(), y2 = table.y2[from].toFloat();
+      if (rng() % 2) {
+        const float t = static_cast<float>(rng() % 1000) / 1000;
+        setSegment(table, from, x1, y1, std::round(x1 + t * (x2 - x1)),
+                   std::round(y1 + t * (y2 - y1)));
+      } else {
+        setSegment(table, from, x1, y1, c(), c());
+      }
+      index.update(from);
+      if (!index.stillAside(passed, from)) {
+        ++voided;
+        continue;
+      }
+      ++kept;
+      for (const std::int16_t k : aside) {
+        ASSERT_EQ(classify(from, k), PairClass::kApart) << from << ", " << k << " after the change";
+      }
+    }
+    EXPECT_GT(leftOut, 1000) << "hubs " << hubs;
+    EXPECT_GT(kept, 20) << "hubs " << hubs << ", voided " << voided;
+    EXPECT_GT(voided, 20) << "hubs " << hubs << ", kept " << kept;
   }
-  ExtentIndex index(table);
-  ASSERT_EQ(index.hubCount(), 3);
-  const auto classify = [&](int a, int b) {
-    testing::FakeRun run;
-    WorkValues& work = run.program.work;
-    work.segA = {table.x1[a], table.y1[a], table.x2[a], table.y2[a]};
-    work.segB = {table.x1[b], table.y1[b], table.x2[b], table.y2[b]};
-    const auto stopped = run.exitStatusOf([&] { classifyPair(work); });
-    return stopped ? std::optional<PairClass>{} : std::optional{work.pairClass};
-  };
-  int kept = 0, voided = 0;
-  for (int step = 0; step < 600; ++step) {
-    const int from = 1 + static_cast<int>(rng() % table.segmentCount);
-    const Extent reach = extentOf(table, from);
-    std::vector<std::int16_t> found;
-    PassedOver passed;
-    index.query(reach, from, from, found, passed);
-    if (passed.asideCount == 0) continue;
-    // Those left out for their side: meeting `from` by extent, in no hub of its end points.
-    std::vector<std::int16_t> aside;
-    for (const std::int16_t k : allMeeting(table, reach, from)) {
-      const bool shares = (table.x1[k] == table.x1[from] && table.y1[k] == table.y1[from]) ||
-                          (table.x2[k] == table.x2[from] && table.y2[k] == table.y2[from]) ||
-                          (table.x1[k] == table.x2[from] && table.y1[k] == table.y2[from]) ||
-                          (table.x2[k] == table.x1[from] && table.y2[k] == table.y1[from]);
-      if (!shares && !std::ranges::binary_search(found, k)) aside.push_back(k);
-    }
-    const float x1 = table.x1[from].toFloat(), y1 = table.y1[from].toFloat();
-    const float x2 = table.x2[from].toFloat(), y2 = table.y2[from].toFloat();
-    if (rng() % 2) {
-      const float t = static_cast<float>(rng() % 1000) / 1000;
-      setSegment(table, from, x1, y1, std::round(x1 + t * (x2 - x1)),
-                 std::round(y1 + t * (y2 - y1)));
-    } else {
-      setSegment(table, from, x1, y1, c(), c());
-    }
-    index.update(from);
-    if (!index.stillAside(passed, from)) {
-      ++voided;
-      continue;
-    }
-    ++kept;
-    for (const std::int16_t k : aside) {
-      ASSERT_EQ(classify(from, k), PairClass::kApart)
-          << "step " << step << ": " << from << ", " << k;
-    }
-  }
-  EXPECT_GT(kept, 100) << voided;
-  EXPECT_GT(voided, 20);
 }
 
 }  // namespace
