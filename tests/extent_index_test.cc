@@ -283,9 +283,10 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
   // in a hub: that of its first end point if it is a centre, else that of its second. A search
   // from a segment passes over those after `after` kept in the hubs of its end points; and
   // passes over some for its second end point alone when one of them is in the hub of its
-  // second end point and that is not the hub of its first. Of the other hubs' segments it
-  // passes over only some that the crossing test rejects against it without stopping the
-  // run, and counts their lists in passed.asideCount.
+  // second end point and that is not the hub of its first. Of the other segments it passes
+  // over only some that the crossing test rejects against it without stopping the run (in
+  // other hubs' lists or cells that lie on one side of its line), and counts their lists in
+  // passed.asideCount.
   const auto centreAt = [&](Single x, Single y) {
     for (int h = 0; h < 3; ++h) {
       if (x == Single::fromFloat(centres[h][0]) && y == Single::fromFloat(centres[h][1])) return h;
