@@ -248,9 +248,10 @@ class TurnCandidates {
   // Segment i was cut in its pair with j, and the index holds its new extent: the segments
   // after j are collected again when that extent leaves the reach, when some were passed
   // over for ending in the hub of i's second end point alone, or for lying surely on one side
-  // of i's line (which the cut moved), but for hub lists that still lie surely on one side of
-  // the new line. Within the turn no segment of those lists changes: only i, the candidates
-  // looked at, and the pieces appended, which are taken one by one.
+  // of i's line (which the cut moved), but for hub lists and cells that still lie surely on
+  // one side of the new line (ExtentIndex::stillAside). Within the turn no segment the search
+  // left out of those lists changes: only i, the candidates looked at, and the pieces
+  // appended, which are taken one by one.
   void followCutOf(const ExtentIndex& index, int i, int j, int count) {
     if (!extentContains(reach_, index.extent(i)) || passed_.onSecondEnd || passed_.bySide ||
         !index.stillAside(passed_, i)) {
