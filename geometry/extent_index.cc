@@ -495,8 +495,7 @@ void ExtentIndex::markFound(std::int16_t* found, int count) const {
 // union of the segments after the last one retired; they hold the extents of every segment
 // the search left out, which has not changed since. The cells keep reaches from a build on
 // while the tree holds no segment, and the tree takes segments only at a build.
-bool ExtentIndex::stillAside(const PassedOver& passed, int k) const {
-  if (passed.asideCount == 0) return true;
+bool ExtentIndex::listsStillAside(const PassedOver& passed, int k) const {
   if (passed.asideCount > PassedOver::kMostAside || passed.builtAt != builds_ ||
       !withinSureBoundAt(k)) {
     return false;
@@ -561,10 +560,10 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   rows_.cells(reach.minY, reach.maxY, minY, maxY);
   // The line of `from`, when within kSureBound: the lists of other hubs whose reach lies
   // surely on one side of it are passed over, and so are such cells, when the cells keep
-  // reaches and `reach` spans at least kAsideLength finest columns or rows and kAsideWidth of
-  // the other.
+  // reaches, the index has hubs and `reach` spans at least kAsideLength finest columns or
+  // rows and kAsideWidth of the other.
   const bool fromLine = from != 0 && withinSureBoundAt(from);
-  const bool cellsBySide = fromLine && byReach &&
+  const bool cellsBySide = fromLine && byReach && !hubs_.empty() &&
                            std::max(maxX - minX, maxY - minY) + 1 >= kAsideLength &&
                            std::min(maxX - minX, maxY - minY) + 1 >= kAsideWidth;
   const Floats* const line = fromLine && (cellsBySide || !hubs_.empty()) ? &ownLine_ : nullptr;

@@ -157,7 +157,9 @@ class ExtentIndex {
   // changed: then each segment of them the search left out is still one that the crossing
   // test rejects against k. REQUIRES: the search's `after` not below the last one retired,
   // and no segment of those lists changed since, but for some retired.
-  bool stillAside(const PassedOver& passed, int k) const;
+  bool stillAside(const PassedOver& passed, int k) const {
+    return passed.asideCount == 0 || listsStillAside(passed, k);
+  }
   // How many times the index was built: a build makes new hub lists.
   int buildCount() const { return builds_; }
 
@@ -202,14 +204,15 @@ class ExtentIndex {
   int hubAt(float x, float y) const;  // -1 for none
   int hubOf(int k) const;             // the hub segment k is kept in, -1 for none
   int sectorOf(int h, int k) const;   // the list of hub h that segment k goes to
-  // A search from a segment's line judges the sides of the cells it walks when its reach
-  // spans at least kAsideLength finest columns or rows and kAsideWidth of the other: along
-  // a long slanting segment most cells of its extent lie away from its line, and the star's
-  // rays, whose crossings pieces fill such cells, took 12% less time at 30,000 and 4% at
-  // 3,000. Shorter or level ones meet few such cells, and the judging and the searches again
-  // after a cut cost them more (long random segments' whole run took 4% more instructions
-  // when every search of at least 3 by 2 cells judged them, the grid's 2.5% more without the
-  // width).
+  // A search from a segment's line judges the sides of the cells it walks when the index has
+  // hubs and its reach spans at least kAsideLength finest columns or rows and kAsideWidth of
+  // the other: along a long slanting segment most cells of its extent lie away from its
+  // line, and the pieces cut from rays out of hubs crowd such cells (the star's fast pass
+  // took 12% less time at 30,000 and 4% at 3,000). Shorter or level segments meet few such
+  // cells, and the judging and the searches again after a cut cost them more (long random
+  // segments' whole run took 4% more instructions when every search of at least 3 by 2 cells
+  // judged them, the grid's 2.5% more without the width); without hubs, where long random
+  // segments cross in no such crowd, judging them cost long's fast pass 2 to 5% more time.
   static constexpr int kAsideLength = 5;
   static constexpr int kAsideWidth = 2;
   // Whether the segments of list `list` (a cell or a hub's, by its place in heads_) lie
@@ -217,6 +220,7 @@ class ExtentIndex {
   // note of one that does.
   bool listAside(int list, const Floats& line) const;
   static void noteAside(int list, PassedOver& passed);
+  bool listsStillAside(const PassedOver& passed, int k) const;  // stillAside with some aside
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);
   // The level of an extent from its finest cells.

@@ -377,7 +377,8 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
 // changes (cut along itself, or moved, as a cut point far off its line would): whenever
 // stillAside says those lists are still aside, the crossing test rejects them against the
 // segment as it is now too. On a table of rays out of three hubs, and on one of long and
-// short random segments, which has no hub.
+// short random segments with a few rays out of one point far off, which the index takes for
+// a hub (cells are judged only where there are hubs).
 TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestRejects) {
   for (const bool hubs : {true, false}) {
     std::mt19937 rng(17);
@@ -390,6 +391,8 @@ TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestReje
       if (hubs) {
         const float* centre = centres[k % 3];
         setSegment(table, n, centre[0], centre[1], c(), c());
+      } else if (k % 50 == 0) {
+        setSegment(table, n, 5000, 5000, 5000 + c() / 10, 5000 + c() / 10);
       } else {
         const float x = c(), y = c(), reach = k % 10 == 0 ? 2000.0f : 40.0f;
         setSegment(table, n, x, y, std::round(x + reach * unit(rng) / 1000),
@@ -397,7 +400,7 @@ TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestReje
       }
     }
     ExtentIndex index(table);
-    ASSERT_EQ(index.hubCount(), hubs ? 3 : 0);
+    ASSERT_EQ(index.hubCount(), hubs ? 3 : 1);
     ASSERT_EQ(index.longCount(), 0);
     const auto classify = [&](int a, int b) {
       testing::FakeRun run;
