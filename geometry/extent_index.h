@@ -20,14 +20,16 @@
 // once few are left or the tree does not earn its searches (LongSegmentTree).
 //
 // Segments that end in a hub (a point in which many segments within kSharedEndBound ended
-// when the index was built) are kept out of the grid, in one list per
-// hub, so that a search for a segment ending in that hub can pass over all of them at once.
+// when the index was built) are kept out of the grid, in kSectors lists per hub by direction,
+// so that a search for a segment ending in that hub can pass over all of them at once, and a
+// search from another segment within kSureBound over each list whose reach lies surely on
+// one side of its line.
 //
 // While the tree holds no segment, each grid cell keeps a bound on the extents of its
 // segments that a search may still look for (those after the last one retired): a search
-// passes over a cell whose bound misses its reach without walking the list, and a search from
-// a long slanting segment one whose bound lies surely on one side of its line, as it passes
-// over such hub lists.
+// passes over a cell whose bound misses its reach without walking the list, and, where the
+// index has hubs, a search from a long slanting segment one whose bound lies surely on one
+// side of its line, as it passes over such hub lists.
 //
 // Memory: about 43 bytes per segment, the cells and their bounds included, and about 60 more
 // for each segment the tree holds, when the cells keep no bound (index_bytes_per_segment in
@@ -52,8 +54,6 @@
 #include "geometry/long_segment_tree.h"
 
 namespace meridot {
-
-class SureSideOfBoxes;
 
 // Coordinates up to this magnitude are within reach of the shared-end rule of the split pass.
 inline constexpr float kSharedEndBound = 0x1p62f;
@@ -152,7 +152,7 @@ class ExtentIndex {
   std::span<const std::int16_t> search(const Extent& reach, int after, int from,
                                        PassedOver& passed) const;
 
-  // Whether the hub lists a search passed over for their side (passed.aside) all still lie
+  // Whether the lists a search passed over for their side (passed.aside) all still lie
   // surely on one side of segment k's line, k being the segment it searched from, since
   // changed: then each segment of them the search left out is still one that the crossing
   // test rejects against k. REQUIRES: the search's `after` not below the last one retired,
