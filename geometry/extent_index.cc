@@ -561,13 +561,14 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   // The line of `from`, when within kSureBound: the lists of other hubs whose reach lies
   // surely on one side of it are passed over, and so are such cells, when the cells keep
   // reaches, the index has hubs and `reach` spans at least kAsideLength finest columns or
-  // rows and kAsideWidth of the other.
-  const bool fromLine = from != 0 && withinSureBoundAt(from);
-  const bool cellsBySide = fromLine && byReach && !hubs_.empty() &&
+  // rows and kAsideWidth of the other; so are the tree's groups (LongSegmentTree::search).
+  const bool bySide = from != 0 && withinSureBoundAt(from);
+  const bool hubsBySide = bySide && !hubs_.empty();
+  const bool cellsBySide = hubsBySide && byReach &&
                            std::max(maxX - minX, maxY - minY) + 1 >= kAsideLength &&
                            std::min(maxX - minX, maxY - minY) + 1 >= kAsideWidth;
-  const Floats* const line = fromLine && (cellsBySide || !hubs_.empty()) ? &ownLine_ : nullptr;
-  if (line != nullptr) ownLine_ = endLanes(from);
+  Floats line{};
+  if (hubsBySide || (bySide && long_.size() != 0)) line = endLanes(from);
   if (!hubs_.empty()) {
     // The hubs that `from` ends in, whose lists are passed over.
     int firstHub = -1, secondHub = -1;
@@ -607,7 +608,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
         const int head = hubHeads[s];
         if (head <= after) continue;
         const int list = hubFirst_ + static_cast<int>(first) + s;
-        if (line != nullptr && listAside(list, ownLine_)) {
+        if (hubsBySide && listAside(list, line)) {
           noteAside(list, passed);
           continue;
         }
@@ -621,13 +622,13 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   const bool tighten = byReach && after == retired_;
   // The walk over the levels, twice compiled: with the cells' sides judged, and without,
   // which most searches take at no cost of the other's.
-  const auto walkLevels = [&](auto bySide) {
+  const auto walkLevels = [&](auto judgeCells) {
     const auto walkCell = [&](const std::int16_t* head) {
       const int first = *head;
       if (first <= after) return;
       if (byReach && !meetsReach.meetsNegated(cellReach[head - heads])) return;
-      if constexpr (bySide) {
-        if (listAside(static_cast<int>(head - heads), ownLine_)) {
+      if constexpr (judgeCells) {
+        if (listAside(static_cast<int>(head - heads), line)) {
           noteAside(static_cast<int>(head - heads), passed);
           return;
         }
@@ -669,9 +670,6 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     walkLevels(std::false_type{});
   }
   if (long_.size() != 0) {
-    Floats line;
-    const bool bySide = from != 0 && withinSureBoundAt(from);
-    if (bySide) line = endLanes(from);
     end = found + long_.search(reach, after, bySide ? &line : nullptr, found,
                                static_cast<int>(end - found), passed.bySide);
   }

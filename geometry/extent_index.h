@@ -71,7 +71,7 @@ struct PassedOver {
   static constexpr int kMostAside = 64;
   int asideCount = 0;
   std::array<std::int16_t, kMostAside> aside;
-  int builtAt = 0;  // the index's buildCount() at the search
+  int builtAt = 0;  // how many times the index was built, at the search (a build makes new lists)
 };
 
 class ExtentIndex {
@@ -160,8 +160,6 @@ class ExtentIndex {
   bool stillAside(const PassedOver& passed, int k) const {
     return passed.asideCount == 0 || listsStillAside(passed, k);
   }
-  // How many times the index was built: a build makes new hub lists.
-  int buildCount() const { return builds_; }
 
   int hubCount() const { return static_cast<int>(hubs_.size()); }
   // Whether an extent meets the reach of some hub.
@@ -243,7 +241,7 @@ class ExtentIndex {
   mutable std::vector<Floats> cellReach_;
   int retired_ = 0;  // no search looks for segments up to this one
   int grown_ = 0;
-  int builds_ = 0;
+  int builds_ = 0;  // how many times the index was built (PassedOver::builtAt)
   // Counts a change of segment k after the last one retired to an extent not within
   // `before`.
   void noteGrowth(int k, const Extent& before) {
@@ -296,7 +294,6 @@ class ExtentIndex {
   };
   Reaches<kMostHubs> hubReach_;
   Reaches<kMostHubs * kSectors> sectorReach_;
-  mutable Floats ownLine_{};                        // the searching segment's end points
   mutable std::vector<std::int16_t> found_;         // the search's buffer
   mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
   mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks

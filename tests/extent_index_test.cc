@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <iterator>
+#include <optional>
 #include <random>
 #include <vector>
 
@@ -21,6 +22,16 @@ std::vector<std::int16_t> allMeeting(const SegmentTable& table, const Extent& re
     if (extentsMeet(reach, extentOf(table, k))) out.push_back(static_cast<std::int16_t>(k));
   }
   return out;
+}
+
+// How the crossing test classifies segments a and b of the table, none if it stops the run.
+std::optional<PairClass> classifyOf(const SegmentTable& table, int a, int b) {
+  testing::FakeRun run;
+  WorkValues& work = run.program.work;
+  work.segA = {table.x1[a], table.y1[a], table.x2[a], table.y2[a]};
+  work.segB = {table.x1[b], table.y1[b], table.x2[b], table.y2[b]};
+  const auto stopped = run.exitStatusOf([&] { classifyPair(work); });
+  return stopped ? std::optional<PairClass>{} : std::optional{work.pairClass};
 }
 
 // Whether the index holds segment k's extent as the table has it now.
@@ -343,12 +354,7 @@ TEST(ExtentIndex, SearchPassesOverExactlyTheSegmentsInItsHubs) {
     ASSERT_EQ(found.size() + aside.size(), expected.size()) << "step " << step;
     ASSERT_TRUE(aside.empty() || passed.asideCount > 0) << "step " << step;
     for (const std::int16_t k : aside) {
-      testing::FakeRun run;
-      WorkValues& work = run.program.work;
-      work.segA = {table.x1[from], table.y1[from], table.x2[from], table.y2[from]};
-      work.segB = {table.x1[k], table.y1[k], table.x2[k], table.y2[k]};
-      ASSERT_EQ(run.exitStatusOf([&] { classifyPair(work); }), std::nullopt) << from << ", " << k;
-      ASSERT_EQ(work.pairClass, PairClass::kApart) << from << " against " << k;
+      ASSERT_EQ(classifyOf(table, from, k), PairClass::kApart) << from << " against " << k;
     }
     bySide += static_cast<int>(aside.size());
     ASSERT_EQ(passed.onSecondEnd, second) << "step " << step;
@@ -402,14 +408,6 @@ TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestReje
     ExtentIndex index(table);
     ASSERT_EQ(index.hubCount(), hubs ? 3 : 1);
     ASSERT_EQ(index.longCount(), 0);
-    const auto classify = [&](int a, int b) {
-      testing::FakeRun run;
-      WorkValues& work = run.program.work;
-      work.segA = {table.x1[a], table.y1[a], table.x2[a], table.y2[a]};
-      work.segB = {table.x1[b], table.y1[b], table.x2[b], table.y2[b]};
-      const auto stopped = run.exitStatusOf([&] { classifyPair(work); });
-      return stopped ? std::optional<PairClass>{} : std::optional{work.pairClass};
-    };
     int leftOut = 0, kept = 0, voided = 0;
     for (int from = 1; from < table.segmentCount; ++from) {
       // As the split pass does at each turn: retire the segment, then search after it.
@@ -429,7 +427,7 @@ TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestReje
       }
       ASSERT_TRUE(aside.empty() || passed.asideCount > 0) << from;
       for (const std::int16_t k : aside) {
-        ASSERT_EQ(classify(from, k), PairClass::kApart) << from << " against " << k;
+        ASSERT_EQ(classifyOf(table, from, k), PairClass::kApart) << from << " against " << k;
       }
       leftOut += static_cast<int>(aside.size());
       if (passed.asideCount == 0) continue;
@@ -449,7 +447,8 @@ TEST(ExtentIndex, ListsPassedOverForTheirSideHoldOnlySegmentsTheCrossingTestReje
       }
       ++kept;
       for (const std::int16_t k : aside) {
-        ASSERT_EQ(classify(from, k), PairClass::kApart) << from << ", " << k << " after the change";
+        ASSERT_EQ(classifyOf(table, from, k), PairClass::kApart)
+            << from << ", " << k << " after the change";
       }
     }
     EXPECT_GT(leftOut, 1000) << "hubs " << hubs;
