@@ -345,10 +345,11 @@ void ExtentIndex::insert(int k) {
     build();
     return;
   }
-  // The arrays by segment grow all at once, to twice the segments; read and place set each of
-  // k's entries before anything reads them.
+  // The arrays by segment grow all at once, to twice the segments or the table's capacity,
+  // whichever is less; read and place set each of k's entries before anything reads them.
   if (static_cast<std::size_t>(k) >= nodes_.size()) {
-    const std::size_t slots = 2 * static_cast<std::size_t>(k);
+    const std::size_t slots =
+        std::min(2 * static_cast<std::size_t>(k), std::size_t{SegmentTable::kCapacity} + 1);
     nodes_.resize(slots);
     next_.resize(slots);
     prev_.resize(slots);

@@ -51,6 +51,7 @@
 #include "geometry/extent.h"
 #include "geometry/float_lanes.h"
 #include "geometry/grid_axis.h"
+#include "geometry/growing_array.h"
 #include "geometry/long_segment_tree.h"
 
 namespace meridot {
@@ -259,11 +260,11 @@ class ExtentIndex {
   static constexpr std::uint8_t kInSharedEndBound = 4;  // the segment within kSharedEndBound
   static constexpr std::uint8_t kInSureBound = 8;       // and within kSureBound
   void read(int k);                                     // the node of segment k from the table
-  std::vector<Node> nodes_;
-  std::vector<std::int16_t> next_;  // 0 ends a list
-  std::vector<std::int16_t> prev_;
-  std::vector<std::int16_t> cell_;   // cell of each segment
-  std::vector<std::int16_t> level_;  // level of each segment, kInHub or kInTree
+  GrowingArray<Node> nodes_;
+  GrowingArray<std::int16_t> next_;  // 0 ends a list
+  GrowingArray<std::int16_t> prev_;
+  GrowingArray<std::int16_t> cell_;   // cell of each segment
+  GrowingArray<std::int16_t> level_;  // level of each segment, kInHub or kInTree
   static constexpr std::int16_t kInHub = -1, kInTree = -2;
   LongSegmentTree long_;
   // Hub h keeps its segments in kSectors lists by the direction of their other end point
@@ -294,7 +295,7 @@ class ExtentIndex {
   };
   Reaches<kMostHubs> hubReach_;
   Reaches<kMostHubs * kSectors> sectorReach_;
-  mutable std::vector<std::int16_t> found_;         // the search's buffer
+  mutable GrowingArray<std::int16_t> found_;        // the search's buffer
   mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
   mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks
   // Puts a search's `count` segments in order of index: sorted by insertion when fewer than
