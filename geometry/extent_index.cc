@@ -23,7 +23,8 @@ void ExtentIndex::build() {
   ++builds_;
   builtFor_ = std::max(indexed_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
-  nodes_.assign(slots, Node{});
+  extents_.assign(slots, Extent{});
+  shapes_.assign(slots, 0);
   next_.assign(slots, 0);
   prev_.assign(slots, 0);
   cell_.assign(slots, 0);
@@ -51,14 +52,14 @@ void ExtentIndex::build() {
   for (std::size_t m = 0; m < samples; ++m) {
     const std::uint64_t k =
         1 + (((m * 0x9E3779B97F4A7C15ull) >> 32) * static_cast<std::uint64_t>(indexed_) >> 32);
-    const Extent& e = nodes_[k].extent;
+    const Extent& e = extents_[k];
     // The middle of two values, rounded: never beyond them, so never infinite.
     middleX.push_back(static_cast<float>((double{e.minX} + e.maxX) / 2));
     middleY.push_back(static_cast<float>((double{e.minY} + e.maxY) / 2));
   }
   double minX = 0, maxX = 0, minY = 0, maxY = 0;
   for (int k = 1; k <= indexed_; ++k) {
-    const Extent& e = nodes_[k].extent;
+    const Extent& e = extents_[k];
     if (k == 1) {
       minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
     } else {
@@ -243,15 +244,14 @@ int ExtentIndex::sectorOf(int h, int k) const {
          (std::min(ax, ay) < 0.41421356f * std::max(ax, ay) ? 8 : 0);
 }
 
-// The node in four lanes, as the end points' exact values give it: (x1, y1, x2, y2) with
-// every value of exponent field 0 made +0 (as Single::toFloat makes it); the extent's minima
+// The extent and shape in four lanes, as the end points' exact values give it: (x1, y1, x2, y2)
+// with every value of exponent field 0 made +0 (as Single::toFloat makes it); the extent's minima
 // as std::min takes them (the second value when it is less, else the first), the maxima
 // likewise; x1 > x2 and y1 > y2 as the shape's first two bits; and the bounds as the largest
 // magnitude, since -b <= minX and maxX <= b hold exactly when every x lies within b. With no
 // -0 and no NaN left, every one of these is the value endsOf and extentOfEnds give.
 void ExtentIndex::read(int k) {
   static_assert(kFirstOnRight == 1 && kFirstOnTop == 2);
-  Node& node = nodes_[k];
   Ints bits = {static_cast<std::int32_t>(table_.x1[k].bits()),
                static_cast<std::int32_t>(table_.y1[k].bits()),
                static_cast<std::int32_t>(table_.x2[k].bits()),
@@ -262,15 +262,15 @@ void ExtentIndex::read(int k) {
   const Floats low = other < ends ? other : ends;
   const Floats high = ends < other ? other : ends;
   const Floats extent = __builtin_shufflevector(low, high, 0, 4, 1, 5);
-  std::memcpy(&node.extent, &extent, sizeof node.extent);
+  std::memcpy(&extents_[k], &extent, sizeof(Extent));
   const Floats size = magnitudes(ends);
-  node.shape = static_cast<std::uint8_t>(
+  shapes_[k] = static_cast<std::uint8_t>(
       (laneBits(ends > other) & 3) | (allLanes(size <= kSharedEndBound) ? kInSharedEndBound : 0) |
       (allLanes(size <= kSureBound) ? kInSureBound : 0));
 }
 
 [[gnu::always_inline]] inline int ExtentIndex::cellFor(int k) {
-  const Extent& e = nodes_[k].extent;
+  const Extent& e = extents_[k];
   int c = 0;
   if (const int h = hubs_.empty() ? -1 : hubOf(k); h >= 0) {
     const int sector = sectorOf(h, k);
@@ -323,7 +323,7 @@ void ExtentIndex::link(int k, int c) {
 void ExtentIndex::widenCell(int k, int c) {
   if (cellReach_.empty() || c >= hubFirst_ || k <= retired_) return;
   Floats& reach = cellReach_[static_cast<std::size_t>(c)];
-  const Floats lanes = ExtentsMeeting::negatedLanes(nodes_[k].extent);
+  const Floats lanes = ExtentsMeeting::negatedLanes(extents_[k]);
   reach = reach < lanes ? reach : lanes;
 }
 
@@ -347,10 +347,11 @@ void ExtentIndex::insert(int k) {
   }
   // The arrays by segment grow all at once, to twice the segments or the table's capacity,
   // whichever is less; read and place set each of k's entries before anything reads them.
-  if (static_cast<std::size_t>(k) >= nodes_.size()) {
+  if (static_cast<std::size_t>(k) >= extents_.size()) {
     const std::size_t slots =
         std::min(2 * static_cast<std::size_t>(k), std::size_t{SegmentTable::kCapacity} + 1);
-    nodes_.resize(slots);
+    extents_.resize(slots);
+    shapes_.resize(slots);
     next_.resize(slots);
     prev_.resize(slots);
     cell_.resize(slots);
@@ -361,7 +362,7 @@ void ExtentIndex::insert(int k) {
 }
 
 void ExtentIndex::update(int k) {
-  const Extent before = nodes_[k].extent;
+  const Extent before = extents_[k];
   if (level_[k] == kInTree) {
     long_.remove(k);
     read(k);
@@ -543,13 +544,13 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   if (found_.size() < buffer) found_.resize(2 * buffer);
   std::int16_t* const found = found_.data();
   std::int16_t* end = found;  // one past the last segment found
-  const Node* const nodes = nodes_.data();
+  const Extent* const extents = extents_.data();
   const std::int16_t* const next = next_.data();
   const ExtentsMeeting meetsReach(reach);
   const auto walk = [&](int first) {
     for (int k = first; k > after; k = next[k]) {
       *end = static_cast<std::int16_t>(k);
-      end += meetsReach.countOf(nodes[k].extent);
+      end += meetsReach.countOf(extents[k]);
     }
   };
 
@@ -637,7 +638,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
       Floats walked = Floats{} + INFINITY;
       for (int k = first; k > after; k = next[k]) {
         *end = static_cast<std::int16_t>(k);
-        const Floats lanes = ExtentsMeeting::negatedLanes(nodes[k].extent);
+        const Floats lanes = ExtentsMeeting::negatedLanes(extents[k]);
         end += meetsReach.countOfNegated(lanes);
         walked = walked < lanes ? walked : lanes;
       }

@@ -109,28 +109,27 @@ class ExtentIndex {
   void retire(int k) { retired_ = k; }
 
   // The extent of segment k as last inserted or updated.
-  const Extent& extent(int k) const { return nodes_[k].extent; }
+  const Extent& extent(int k) const { return extents_[k]; }
   // The end points of segment k as last inserted or updated, (x1, y1, x2, y2) in four lanes,
   // read from its extent: the split pass reads a candidate from the one place in memory that
   // the search read it from.
   Floats endLanes(int k) const {
-    const Node& node = nodes_[k];
     Floats e;  // minX, maxX, minY, maxY
-    std::memcpy(&e, &node.extent, sizeof e);
+    std::memcpy(&e, &extents_[k], sizeof e);
     const Floats low = __builtin_shufflevector(e, e, 0, 2, 1, 3);
     const Floats high = __builtin_shufflevector(e, e, 1, 3, 0, 2);
     // The lanes that take the maximum, by kFirstOnRight and kFirstOnTop.
     static constexpr Ints kHigh[4] = {
         {0, 0, 0, 0}, {-1, 0, -1, 0}, {0, -1, 0, -1}, {-1, -1, -1, -1}};
-    const Ints takesHigh = kHigh[node.shape & (kFirstOnRight | kFirstOnTop)];
+    const Ints takesHigh = kHigh[shapes_[k] & (kFirstOnRight | kFirstOnTop)];
     return reinterpret_cast<Floats>((takesHigh & reinterpret_cast<Ints>(high)) |
                                     (~takesHigh & reinterpret_cast<Ints>(low)));
   }
 
   // Whether segment k, as last inserted or updated, lies within kSharedEndBound, and within
   // kSureBound.
-  bool withinSharedEndBoundAt(int k) const { return (nodes_[k].shape & kInSharedEndBound) != 0; }
-  bool withinSureBoundAt(int k) const { return (nodes_[k].shape & kInSureBound) != 0; }
+  bool withinSharedEndBoundAt(int k) const { return (shapes_[k] & kInSharedEndBound) != 0; }
+  bool withinSureBoundAt(int k) const { return (shapes_[k] & kInSureBound) != 0; }
 
   // Long segments go to the tree when the grid would put them on a level of at most
   // 2^kLongLevels cells a side, and there are at least kLongFrom of them; once fewer are
@@ -181,8 +180,8 @@ class ExtentIndex {
   std::size_t memoryUsed() const {
     return sizeof(*this) + levels_.capacity() * sizeof(Level) +
            heads_.capacity() * sizeof(std::int16_t) + cellReach_.capacity() * sizeof(Floats) +
-           nodes_.capacity() * sizeof(Node) + columns_.memoryUsed() + rows_.memoryUsed() +
-           (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
+           extents_.capacity() * sizeof(Extent) + shapes_.capacity() + columns_.memoryUsed() +
+           rows_.memoryUsed() + (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int16_t) + level_.capacity() * sizeof(std::int16_t) +
            hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t) +
            (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t) +
@@ -246,21 +245,20 @@ class ExtentIndex {
   // Counts a change of segment k after the last one retired to an extent not within
   // `before`.
   void noteGrowth(int k, const Extent& before) {
-    if (k > retired_ && !extentContains(before, nodes_[k].extent)) ++grown_;
+    if (k > retired_ && !extentContains(before, extents_[k])) ++grown_;
   }
-  // By segment index: the extent, and apart from it the links of the cell's list, so that a
-  // search follows the links through a small array while it reads the extents beside.
-  struct Node {
-    Extent extent;
-    std::uint8_t shape;  // which corners of the extent the end points are, and the bounds the
-                         // segment lies within: the bits below
-  };
+  // By segment index: the extent, and apart from it its shape and the links of the cell's
+  // list, so that a search follows the links through a small array while it reads the extents
+  // beside, 16 bytes each, none across two lines of memory (with the shape beside each extent,
+  // long's and grid's fast pass took 2 to 4% more time). The shape tells which corners of the
+  // extent the end points are, and the bounds the segment lies within: the bits below.
   static constexpr std::uint8_t kFirstOnRight = 1;      // x1 is maxX (else minX), x2 the other
   static constexpr std::uint8_t kFirstOnTop = 2;        // y1 is maxY (else minY), y2 the other
   static constexpr std::uint8_t kInSharedEndBound = 4;  // the segment within kSharedEndBound
   static constexpr std::uint8_t kInSureBound = 8;       // and within kSureBound
-  void read(int k);                                     // the node of segment k from the table
-  GrowingArray<Node> nodes_;
+  void read(int k);  // the extent and shape of segment k from the table
+  GrowingArray<Extent> extents_;
+  GrowingArray<std::uint8_t> shapes_;
   GrowingArray<std::int16_t> next_;  // 0 ends a list
   GrowingArray<std::int16_t> prev_;
   GrowingArray<std::int16_t> cell_;   // cell of each segment
