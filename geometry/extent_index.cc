@@ -421,6 +421,9 @@ void ExtentIndex::update(int k) {
   static_assert(kMarkFrom % kLanes == 0);
   constexpr int kGroups = kMarkFrom / kLanes;
   const int groups = (count + kLanes - 1) / kLanes;
+  // The lanes past the last segment found take part in no place that is used; they are
+  // cleared so that none is read unwritten (the buffer grows without writing its new part).
+  std::memset(found + count, 0, sizeof(std::int16_t) * kLanes);
   Lanes segments[kGroups], places[kGroups];
   for (int g = 0; g < groups; ++g) {
     std::memcpy(&segments[g], found + g * kLanes, sizeof(Lanes));
