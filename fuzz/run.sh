@@ -63,8 +63,9 @@ for target in "${targets[@]}"; do
   "$build/fuzz/$target" "$corpus" $opts "${limit[@]}" "${parallel[@]}" \
     -artifact_prefix="$build/artifacts/$target-" -print_final_stats=1 2>"$build/$target.log" ||
     { tail -n 60 "$build/$target.log"; echo "$target: FAILED (log: $build/$target.log)"; exit 1; }
-  grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss" \
-    "$build/$target.log" | sed "s/^/  /"
+  # A run in several processes (-fork) prints neither line nor the stats: nothing to show.
+  { grep -E "^#[0-9]+[[:space:]]+(INITED|DONE)|stat::number_of_executed_units|stat::peak_rss" \
+    "$build/$target.log" || true; } | sed "s/^/  /"
   [[ -n "$runs" ]] && rm -rf "$corpus"
 done
 echo "fuzz: ${#targets[@]} targets ran, no finding"
