@@ -5,7 +5,6 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
-#include <type_traits>
 
 #include "geometry/float_lanes.h"
 #include "geometry/side_sign.h"
@@ -76,7 +75,9 @@ void ExtentIndex::build() {
   hubFirst_ = cells;
   // For the table's 32,767 segments at most, the grid has 21,845 cells and the hubs 512
   // lists: a list's number fits 16 bits, as a segment's index does.
-  heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors, 0);
+  // Four heads past the last list, which a search reads with the last cells of a row four at
+  // a time and leaves out.
+  heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors + kHeadsRead, 0);
   assert(heads_.size() <= static_cast<std::size_t>(SegmentTable::kCapacity));
   cellReach_ = {};  // kept only while the tree holds no segment
   // Every segment goes to the grid or a hub; when enough of them lie on the long levels,
@@ -143,6 +144,18 @@ std::uint64_t pointHash(float x, float y) {
 // A bit of 64 for a coordinate, the same for all values equal to it (+0 for -0).
 std::uint64_t coordinateBit(float v) {
   return std::uint64_t{1} << (std::bit_cast<std::uint32_t>(v + 0.0f) * 0x9E3779B1u >> 26);
+}
+
+// Which of the four lists from `heads` on hold a segment after `after` (their heads, the
+// highest segment of each, are after it), as bits, lane 0 lowest.
+[[gnu::always_inline]] inline unsigned laterOfFour(const std::int16_t* heads, int after) {
+  using Heads = std::int16_t __attribute__((vector_size(8)));
+  Heads four;
+  std::memcpy(&four, heads, sizeof four);
+  const Heads later = four > (Heads{} + static_cast<std::int16_t>(after));
+  std::uint64_t bits;
+  std::memcpy(&bits, &later, sizeof bits);
+  return static_cast<unsigned>((bits & 1) | (bits >> 15 & 2) | (bits >> 30 & 4) | (bits >> 45 & 8));
 }
 
 // The slot of a hash in a table of 2^bits slots.
@@ -625,54 +638,100 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   // retired walks every segment of the cell that any later search can look for, so the union
   // of their extents bounds the cell from then on.
   const bool tighten = byReach && after == retired_;
-  // The walk over the levels, twice compiled: with the cells' sides judged, and without,
-  // which most searches take at no cost of the other's.
-  const auto walkLevels = [&](auto judgeCells) {
-    const auto walkCell = [&](const std::int16_t* head) {
-      const int first = *head;
-      if (first <= after) return;
-      if (byReach && !meetsReach.meetsNegated(cellReach[head - heads])) return;
-      if constexpr (judgeCells) {
-        if (listAside(static_cast<int>(head - heads), line)) {
-          noteAside(static_cast<int>(head - heads), passed);
-          return;
-        }
-      }
-      Floats walked = Floats{} + INFINITY;
-      for (int k = first; k > after; k = next[k]) {
-        *end = static_cast<std::int16_t>(k);
-        const Floats lanes = ExtentsMeeting::negatedLanes(extents[k]);
-        end += meetsReach.countOfNegated(lanes);
-        walked = walked < lanes ? walked : lanes;
-      }
-      if (tighten) cellReach[head - heads] = walked;
-    };
-    for (std::size_t l = 0; l < levels_.size(); ++l) {
-      const Level& level = levels_[l];
-      if (level.population == 0) continue;
-      // A segment on this level spans at most two cells, so one whose extent meets `reach`
-      // starts at most one cell before reach's first cell.
-      const int x0 = std::max((minX >> l) - 1, 0);
-      const int x1 = maxX >> l;
-      const int y0 = std::max((minY >> l) - 1, 0);
-      const int y1 = maxY >> l;
-      const std::int16_t* const first = heads + level.firstCell + y0 * level.side + x0;
-      const int side = level.side;
-      if (x1 - x0 == 1 && y1 - y0 == 1) {
-        // Two cells by two, the most common: no loop to steer.
-        walkCell(first), walkCell(first + 1), walkCell(first + side), walkCell(first + side + 1);
-        continue;
-      }
-      for (int cy = y0; cy <= y1; ++cy) {
-        const std::int16_t* const row = first + (cy - y0) * side;
-        for (int cx = 0; cx <= x1 - x0; ++cx) walkCell(row + cx);
-      }
+  // The segments of cell c's list after `after`.
+  const auto walkList = [&](int c) {
+    Floats walked = Floats{} + INFINITY;
+    for (int k = heads[c]; k > after; k = next[k]) {
+      *end = static_cast<std::int16_t>(k);
+      const Floats lanes = ExtentsMeeting::negatedLanes(extents[k]);
+      end += meetsReach.countOfNegated(lanes);
+      walked = walked < lanes ? walked : lanes;
     }
+    if (tighten) cellReach[c] = walked;
+  };
+  // On each level, the window of cells that may hold a segment meeting `reach`: a segment on
+  // level l spans at most two cells, so one whose extent meets `reach` starts at most one cell
+  // before reach's first cell. Its first cell in heads_, and its columns and rows less one.
+  struct Window {
+    int first, columns, rows;
+  };
+  const auto windowOf = [&](std::size_t l) {
+    const int x0 = std::max((minX >> l) - 1, 0);
+    const int y0 = std::max((minY >> l) - 1, 0);
+    const Level& level = levels_[l];
+    return Window{level.firstCell + y0 * level.side + x0, (maxX >> l) - x0, (maxY >> l) - y0};
   };
   if (cellsBySide) {
-    walkLevels(std::true_type{});
+    // Each cell judged in turn: its list, its reach, then its side of the line.
+    for (std::size_t l = 0; l < levels_.size(); ++l) {
+      if (levels_[l].population == 0) continue;
+      const Window w = windowOf(l);
+      for (int cy = 0; cy <= w.rows; ++cy) {
+        for (int c = w.first + cy * levels_[l].side, last = c + w.columns; c <= last; ++c) {
+          if (heads[c] <= after || !meetsReach.meetsNegated(cellReach[c])) continue;
+          if (listAside(c, line)) {
+            noteAside(c, passed);
+            continue;
+          }
+          walkList(c);
+        }
+      }
+    }
   } else {
-    walkLevels(std::false_type{});
+    // The cells to walk, gathered before they are walked, each kept or left without a
+    // branch: whether a cell's list holds a segment after `after`, and whether its reach meets
+    // `reach`, are toss-ups the processor guesses badly, and a search visits some 26 cells.
+    // Only the walks of the lists branch. (Long's fast pass took 11 to 13% less time at
+    // 30,000, grid's 6 to 8% and short's 8 to 10%; across four runs, the segments apart
+    // from 1% less to 8% more, the families the tree holds up to 4% more.) A
+    // window of at most three cells by three takes each cell's head on its own; a wider one,
+    // four of a row at once. Where the cells keep no reaches (the tree holds segments), the
+    // cells of a small window are walked as they come, the walk's first step telling whether
+    // the list holds a segment after `after`.
+    constexpr int kMostGathered = 160;
+    std::int32_t gathered[kMostGathered];
+    int count = 0;
+    const auto walkGathered = [&] {
+      for (int n = 0; n < count; ++n) walkList(gathered[n]);
+      count = 0;
+    };
+    // Cell c kept when `later` is 1 and its reach meets `reach`.
+    const auto keep = [&](int c, unsigned later) {
+      gathered[count] = c;
+      count += later & (byReach ? meetsReach.countOfNegated(cellReach[c]) : 1u);
+    };
+    for (std::size_t l = 0; l < levels_.size(); ++l) {
+      if (levels_[l].population == 0) continue;
+      const Window w = windowOf(l);
+      const int side = levels_[l].side;
+      if (w.columns <= 2 && w.rows <= 2) {
+        if (!byReach) {
+          for (int cy = 0; cy <= w.rows; ++cy) {
+            for (int c = w.first + cy * side, last = c + w.columns; c <= last; ++c) walkList(c);
+          }
+          continue;
+        }
+        if (count > kMostGathered - 9) walkGathered();
+        for (int cy = 0; cy <= w.rows; ++cy) {
+          for (int c = w.first + cy * side, last = c + w.columns; c <= last; ++c) {
+            keep(c, heads[c] > after);
+          }
+        }
+        continue;
+      }
+      for (int cy = 0; cy <= w.rows; ++cy) {
+        const int row = w.first + cy * side;
+        for (int cx = 0; cx <= w.columns; cx += kHeadsRead) {
+          if (count > kMostGathered - kHeadsRead) walkGathered();
+          // The lanes past the window's last column are left out.
+          const int past = w.columns - cx;
+          const unsigned later = laterOfFour(heads + row + cx, after) &
+                                 (past >= kHeadsRead - 1 ? 0xFu : (2u << past) - 1);
+          for (int n = 0; n < kHeadsRead; ++n) keep(row + cx + n, later >> n & 1);
+        }
+      }
+    }
+    walkGathered();
   }
   if (long_.size() != 0) {
     end = found + long_.search(reach, after, bySide ? &line : nullptr, found,

@@ -218,6 +218,8 @@ class ExtentIndex {
   // note of one that does.
   bool listAside(int list, const Floats& line) const;
   static void noteAside(int list, PassedOver& passed);
+  // The heads a search reads at once along a row of a wide window of cells.
+  static constexpr int kHeadsRead = 4;
   bool listsStillAside(const PassedOver& passed, int k) const;  // stillAside with some aside
   // The list segment k goes to, counted in its level's population or its hub's reaches.
   int cellFor(int k);

@@ -161,6 +161,43 @@ TEST(ExtentIndex, FindsExactlyTheMeetingExtentsAfterRetiredSegments) {
   EXPECT_EQ(index.longCount(), 0);  // the cells' bounds were kept throughout
 }
 
+// A search gathers the cells it walks in a buffer of its own, walking them whenever it
+// fills: a reach across much of a fine grid, whose cells are many more than the buffer holds,
+// must still find every segment. Short segments, so that the grid holds them all and its cells
+// keep their bounds; some of the searches right after the last segment retired, which narrow
+// those bounds to what they walked.
+TEST(ExtentIndex, FindsExactlyTheMeetingExtentsOfReachesOverManyCells) {
+  std::mt19937 rng(5);
+  std::uniform_real_distribution<float> unit(0, 1), near(-1.0f / 128, 1.0f / 128);
+  SegmentTable table;
+  for (int k = 0; k < 3000; ++k) {
+    const auto n = table.append(CodeLocation{});
+    const float x = unit(rng), y = unit(rng);
+    setSegment(table, n, x, y, x + near(rng), y + near(rng));
+  }
+  ExtentIndex index(table);
+  const struct {
+    const char* name;
+    Extent reach;
+  } reaches[] = {{"the whole area", {-1, 2, -1, 2}},
+                 {"its left half", {-1, 0.5f, -1, 2}},
+                 {"a band across it", {-1, 2, 0.3f, 0.45f}},
+                 {"a band up it", {0.6f, 0.7f, -1, 2}},
+                 {"a small square", {0.2f, 0.23f, 0.7f, 0.73f}}};
+  for (const int retired : {0, 1000, 2999}) {
+    index.retire(retired);
+    for (const auto& [name, reach] : reaches) {
+      for (const int after : {retired, retired + 1, (retired + 3000) / 2}) {
+        std::vector<std::int16_t> found;
+        index.query(reach, after, found);
+        ASSERT_EQ(found, allMeeting(table, reach, after))
+            << name << ", after " << after << ", retired " << retired;
+      }
+    }
+  }
+  EXPECT_EQ(index.longCount(), 0);
+}
+
 // A point becomes a hub only when many segments end in it. The sampled segments (every
 // ExtentIndex::kHubSample-th from the first) that end in it make it a candidate; then all the
 // segments ending in it are counted. Too few, and searches near it would walk a list for
