@@ -563,11 +563,18 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   const Extent* const extents = extents_.data();
   const std::int16_t* const next = next_.data();
   const ExtentsMeeting meetsReach(reach);
+  // The segments of a list after `after`, from its head `first` on; and the union of their
+  // extents, in negated lanes, which bounds a cell's list that a search walked exactly after
+  // the last segment retired.
   const auto walk = [&](int first) {
+    Floats walked = Floats{} + INFINITY;
     for (int k = first; k > after; k = next[k]) {
       *end = static_cast<std::int16_t>(k);
-      end += meetsReach.countOf(extents[k]);
+      const Floats lanes = ExtentsMeeting::negatedLanes(extents[k]);
+      end += meetsReach.countOfNegated(lanes);
+      walked = walked < lanes ? walked : lanes;
     }
+    return walked;
   };
 
   const std::int16_t* const heads = heads_.data();
@@ -640,13 +647,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   const bool tighten = byReach && after == retired_;
   // The segments of cell c's list after `after`.
   const auto walkList = [&](int c) {
-    Floats walked = Floats{} + INFINITY;
-    for (int k = heads[c]; k > after; k = next[k]) {
-      *end = static_cast<std::int16_t>(k);
-      const Floats lanes = ExtentsMeeting::negatedLanes(extents[k]);
-      end += meetsReach.countOfNegated(lanes);
-      walked = walked < lanes ? walked : lanes;
-    }
+    const Floats walked = walk(heads[c]);
     if (tighten) cellReach[c] = walked;
   };
   // On each level, the window of cells that may hold a segment meeting `reach`: a segment on
@@ -682,7 +683,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
     // branch: whether a cell's list holds a segment after `after`, and whether its reach meets
     // `reach`, are toss-ups the processor guesses badly, and a search visits some 26 cells.
     // Only the walks of the lists branch. (Long's fast pass took 11 to 13% less time at
-    // 30,000, grid's 6 to 8% and short's 8 to 10%; across four runs, the segments apart
+    // 30,000, grid's 5.5 to 8% and short's 8 to 10%; across four runs, the segments apart
     // from 1% less to 8% more, the families the tree holds up to 4% more.) A
     // window of at most three cells by three takes each cell's head on its own; a wider one,
     // four of a row at once. Where the cells keep no reaches (the tree holds segments), the
@@ -711,7 +712,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
           }
           continue;
         }
-        if (count > kMostGathered - 9) walkGathered();
+        if (count > kMostGathered - 3 * 3) walkGathered();
         for (int cy = 0; cy <= w.rows; ++cy) {
           for (int c = w.first + cy * side, last = c + w.columns; c <= last; ++c) {
             keep(c, heads[c] > after);
