@@ -28,6 +28,7 @@ void ExtentIndex::build() {
   prev_.assign(slots, 0);
   cell_.assign(slots, 0);
   level_.assign(slots, 0);
+  finest_.assign(slots, FinestCells{});
 
   for (int k = 1; k <= indexed_; ++k) read(k);
 
@@ -35,6 +36,8 @@ void ExtentIndex::build() {
   // short, long and grid benchmarks ran slower and the others no faster.
   int side = 1;
   while (side * side * 4 < builtFor_) side *= 2;
+  // At most 128 for the table's 32,767 segments: a column or row fits a FinestCells byte.
+  assert(side <= 256);
   levels_.clear();
   int cells = 0;
   for (int s = side;; s /= 2) {
@@ -56,18 +59,18 @@ void ExtentIndex::build() {
     middleX.push_back(static_cast<float>((double{e.minX} + e.maxX) / 2));
     middleY.push_back(static_cast<float>((double{e.minY} + e.maxY) / 2));
   }
-  double minX = 0, maxX = 0, minY = 0, maxY = 0;
+  // The union of the extents, as the lane-wise minimum of their negated lanes, taken in two
+  // halves so that no minimum waits on the one just before.
+  Floats united[2] = {Floats{} + INFINITY, Floats{} + INFINITY};
   for (int k = 1; k <= indexed_; ++k) {
-    const Extent& e = extents_[k];
-    if (k == 1) {
-      minX = e.minX, maxX = e.maxX, minY = e.minY, maxY = e.maxY;
-    } else {
-      minX = std::min<double>(minX, e.minX);
-      maxX = std::max<double>(maxX, e.maxX);
-      minY = std::min<double>(minY, e.minY);
-      maxY = std::max<double>(maxY, e.maxY);
-    }
+    Floats& half = united[k & 1];
+    const Floats lanes = ExtentsMeeting::negatedLanes(extents_[k]);
+    half = half < lanes ? half : lanes;
   }
+  const Floats all = united[0] < united[1] ? united[0] : united[1];
+  const bool none = indexed_ == 0;
+  const double minX = none ? 0 : all[0], maxX = none ? 0 : -all[1];
+  const double minY = none ? 0 : all[2], maxY = none ? 0 : -all[3];
   if (middleX.empty()) middleX.push_back(0), middleY.push_back(0);
   columns_ = GridAxis(side, std::move(middleX), minX, maxX);
   rows_ = GridAxis(side, std::move(middleY), minY, maxY);
@@ -79,7 +82,9 @@ void ExtentIndex::build() {
   // a time and leaves out.
   heads_.assign(static_cast<std::size_t>(cells) + hubs_.size() * kSectors + kHeadsRead, 0);
   assert(heads_.size() <= static_cast<std::size_t>(SegmentTable::kCapacity));
-  cellReach_ = {};  // kept only while the tree holds no segment
+  // The cells' bounds, widened as the segments are placed; dropped below if the tree takes
+  // segments.
+  cellReach_.assign(static_cast<std::size_t>(hubFirst_), Floats{} + INFINITY);
   // Every segment goes to the grid or a hub; when enough of them lie on the long levels,
   // those move to the tree.
   const int longLevel = std::max(static_cast<int>(levels_.size()) - 1 - kLongLevels, 1);
@@ -102,7 +107,7 @@ void ExtentIndex::build() {
   long_.build(std::move(held), indexed_);
   // The cells' bounds cost 16 bytes a cell, and the tree's groups already bound its segments:
   // the cells keep them only once the tree holds none.
-  if (long_.size() == 0) keepCellReaches();
+  if (long_.size() != 0) cellReach_ = std::vector<Floats>();  // its memory released
 }
 
 // Each cell's reach from the segments it holds, all but the retired ones (no search looks for
@@ -295,6 +300,8 @@ void ExtentIndex::read(int k) {
     int minX, maxX, minY, maxY;
     columns_.cells(e.minX, e.maxX, minX, maxX);
     rows_.cells(e.minY, e.maxY, minY, maxY);
+    finest_[k] = {static_cast<std::uint8_t>(minX), static_cast<std::uint8_t>(maxX),
+                  static_cast<std::uint8_t>(minY), static_cast<std::uint8_t>(maxY)};
     const int l = levelOf(minX, maxX, minY, maxY);
     const int cx = minX >> l, cy = minY >> l;
     Level& level = levels_[l];
@@ -369,6 +376,7 @@ void ExtentIndex::insert(int k) {
     prev_.resize(slots);
     cell_.resize(slots);
     level_.resize(slots);
+    finest_.resize(slots);
   }
   read(k);
   place(k);

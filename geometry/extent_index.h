@@ -166,13 +166,21 @@ class ExtentIndex {
   bool meetsHubs(const Extent& reach) const;
   // Whether segment k is kept in a hub's lists.
   bool inHub(int k) const { return level_[k] == kInHub; }
-  // How many of the finest level's columns or rows an extent spans, whichever is more.
-  int finestSpan(const Extent& e) const {
-    int minX, maxX, minY, maxY;
-    columns_.cells(e.minX, e.maxX, minX, maxX);
-    rows_.cells(e.minY, e.maxY, minY, maxY);
-    return std::max(maxX - minX, maxY - minY) + 1;
-  }
+  // The first and last of the finest level's columns and rows that an extent spans. Those of
+  // a union of extents are the least and greatest of theirs, since a coordinate's column or
+  // row never decreases when the coordinate grows.
+  struct FinestCells {
+    std::uint8_t minX, maxX, minY, maxY;
+    FinestCells joined(const FinestCells& o) const {
+      return {std::min(minX, o.minX), std::max(maxX, o.maxX), std::min(minY, o.minY),
+              std::max(maxY, o.maxY)};
+    }
+    // How many columns or rows they span, whichever is more.
+    int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
+  };
+  // Those of segment k's extent, as the grid last placed k. REQUIRES: k not in a hub, and not
+  // changed since it was retired.
+  FinestCells finestCells(int k) const { return finest_[k]; }
   // The segments held in the tree of long segments.
   int longCount() const { return long_.size(); }
 
@@ -183,7 +191,8 @@ class ExtentIndex {
            extents_.capacity() * sizeof(Extent) + shapes_.capacity() + columns_.memoryUsed() +
            rows_.memoryUsed() + (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int16_t) + level_.capacity() * sizeof(std::int16_t) +
-           hubs_.capacity() * sizeof(Hub) + found_.capacity() * sizeof(std::int16_t) +
+           finest_.capacity() * sizeof(FinestCells) + hubs_.capacity() * sizeof(Hub) +
+           found_.capacity() * sizeof(std::int16_t) +
            (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t) +
            long_.memoryUsed();
   }
@@ -265,6 +274,7 @@ class ExtentIndex {
   GrowingArray<std::int16_t> prev_;
   GrowingArray<std::int16_t> cell_;   // cell of each segment
   GrowingArray<std::int16_t> level_;  // level of each segment, kInHub or kInTree
+  GrowingArray<FinestCells> finest_;  // the finest cells of each segment's extent, by cellFor
   static constexpr std::int16_t kInHub = -1, kInTree = -2;
   LongSegmentTree long_;
   // Hub h keeps its segments in kSectors lists by the direction of their other end point

@@ -23,6 +23,14 @@ class GridAxis {
   GridAxis(int side, std::vector<float> sample, double least, double greatest) : side_(side) {
     origin_ = least;
     scale_ = greatest > least ? side / (greatest - least) : 0.0;
+    origin2_ = Doubles2{origin_, origin_};
+    scale2_ = Doubles2{scale_, scale_};
+    last2_ = Doubles2{side_ - 1.0, side_ - 1.0};
+    // No bounds put fewer pairs of the sample in one cell than a spread as even as it can
+    // be: when even cells give at most four times that many, no bounds can beat them
+    // fourfold, and the sample is not sorted.
+    const double even = pairsSharing(sample);
+    if (even <= 4 * fewestPairsSharing(sample.size())) return;
     std::sort(sample.begin(), sample.end());
     std::vector<float> distinct = sample;
     distinct.erase(std::unique(distinct.begin(), distinct.end()), distinct.end());
@@ -32,12 +40,8 @@ class GridAxis {
           distinct[distinct.size() * static_cast<std::size_t>(c) / static_cast<std::size_t>(side)]);
     }
     bounds.push_back(INFINITY);
-    const double even = pairsSharing(sample);
     bounds_ = std::move(bounds);
-    if (!(pairsSharing(sample) * 4 < even)) bounds_.clear();
-    origin2_ = Doubles2{origin_, origin_};
-    scale2_ = Doubles2{scale_, scale_};
-    last2_ = Doubles2{side_ - 1.0, side_ - 1.0};
+    if (!(pairsSharing(sample) * 4 < even)) bounds_ = std::vector<float>();
   }
 
   // The cell of coordinate v, from 0 to side - 1. It never decreases when v grows, which is
@@ -80,6 +84,14 @@ class GridAxis {
   std::size_t memoryUsed() const { return bounds_.capacity() * sizeof(float); }
 
  private:
+  // The pairs sharing a cell when `count` values are spread over the cells as evenly as
+  // they can be, q or q + 1 in each: the fewest that any cells give.
+  double fewestPairsSharing(std::size_t count) const {
+    const double q = static_cast<double>(count / static_cast<std::size_t>(side_));
+    const double fuller = static_cast<double>(count % static_cast<std::size_t>(side_));
+    return fuller * (q + 1) * q / 2 + (side_ - fuller) * q * (q - 1) / 2;
+  }
+
   double pairsSharing(const std::vector<float>& sample) const {
     std::vector<int> count(static_cast<std::size_t>(side_), 0);
     double pairs = 0;

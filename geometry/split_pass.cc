@@ -182,14 +182,16 @@ class SharedSearch {
     const bool nearHubsOnly = index.longCount() != 0;
     if (index.inHub(i) || (nearHubsOnly && index.hubCount() == 0)) return false;
     Extent reach = index.extent(i);
+    ExtentIndex::FinestCells cells = index.finestCells(i);
     int last = i;
     for (int k = i + 1; k < i + kShareMost && k < count; ++k) {
       if (index.inHub(k)) break;
+      const ExtentIndex::FinestCells joined = cells.joined(index.finestCells(k));
+      if (joined.span() > kShareSpan) break;
       const Extent& e = index.extent(k);
-      const Extent wider{std::min(reach.minX, e.minX), std::max(reach.maxX, e.maxX),
-                         std::min(reach.minY, e.minY), std::max(reach.maxY, e.maxY)};
-      if (index.finestSpan(wider) > kShareSpan) break;
-      reach = wider;
+      reach = {std::min(reach.minX, e.minX), std::max(reach.maxX, e.maxX),
+               std::min(reach.minY, e.minY), std::max(reach.maxY, e.maxY)};
+      cells = joined;
       last = k;
     }
     if (last == i || (nearHubsOnly && !index.meetsHubs(reach))) return false;
