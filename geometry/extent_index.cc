@@ -22,15 +22,26 @@ void ExtentIndex::build() {
   ++builds_;
   builtFor_ = std::max(indexed_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
-  extents_.assign(slots, Extent{});
-  shapes_.assign(slots, 0);
+  // Each segment's extent, shape and finest cells are written below before anything reads
+  // them; the links and places start cleared.
+  extents_.resize(slots);
+  shapes_.resize(slots);
+  finest_.resize(slots);
+  extents_[0] = Extent{}, shapes_[0] = 0, finest_[0] = FinestCells{};
   next_.assign(slots, 0);
   prev_.assign(slots, 0);
   cell_.assign(slots, 0);
   level_.assign(slots, 0);
-  finest_.assign(slots, FinestCells{});
 
-  for (int k = 1; k <= indexed_; ++k) read(k);
+  // The extents, and their union, as the lane-wise minimum of their negated lanes, taken in
+  // two halves so that no minimum waits on the one just before.
+  Floats united[2] = {Floats{} + INFINITY, Floats{} + INFINITY};
+  for (int k = 1; k <= indexed_; ++k) {
+    read(k);
+    Floats& half = united[k & 1];
+    const Floats lanes = ExtentsMeeting::negatedLanes(extents_[k]);
+    half = half < lanes ? half : lanes;
+  }
 
   // A quarter to one cell per segment on the finest level: with twice as many cells, the
   // short, long and grid benchmarks ran slower and the others no faster.
@@ -58,14 +69,6 @@ void ExtentIndex::build() {
     // The middle of two values, rounded: never beyond them, so never infinite.
     middleX.push_back(static_cast<float>((double{e.minX} + e.maxX) / 2));
     middleY.push_back(static_cast<float>((double{e.minY} + e.maxY) / 2));
-  }
-  // The union of the extents, as the lane-wise minimum of their negated lanes, taken in two
-  // halves so that no minimum waits on the one just before.
-  Floats united[2] = {Floats{} + INFINITY, Floats{} + INFINITY};
-  for (int k = 1; k <= indexed_; ++k) {
-    Floats& half = united[k & 1];
-    const Floats lanes = ExtentsMeeting::negatedLanes(extents_[k]);
-    half = half < lanes ? half : lanes;
   }
   const Floats all = united[0] < united[1] ? united[0] : united[1];
   const bool none = indexed_ == 0;
@@ -297,11 +300,9 @@ void ExtentIndex::read(int k) {
     c = hubFirst_ + h * kSectors + sector;
     level_[k] = kInHub;
   } else {
-    int minX, maxX, minY, maxY;
-    columns_.cells(e.minX, e.maxX, minX, maxX);
-    rows_.cells(e.minY, e.maxY, minY, maxY);
-    finest_[k] = {static_cast<std::uint8_t>(minX), static_cast<std::uint8_t>(maxX),
-                  static_cast<std::uint8_t>(minY), static_cast<std::uint8_t>(maxY)};
+    const FinestCells cells = finestCellsOf(e);
+    finest_[k] = cells;
+    const int minX = cells.minX, maxX = cells.maxX, minY = cells.minY, maxY = cells.maxY;
     const int l = levelOf(minX, maxX, minY, maxY);
     const int cx = minX >> l, cy = minY >> l;
     Level& level = levels_[l];
@@ -555,6 +556,11 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
 
 std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
                                                   PassedOver& passed) const {
+  return search(reach, finestCellsOf(reach), after, from, passed);
+}
+
+std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, FinestCells cells, int after,
+                                                  int from, PassedOver& passed) const {
   assert(after >= retired_);
   passed.onSecondEnd = passed.bySide = false;
   passed.asideCount = 0;
@@ -588,9 +594,7 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   const std::int16_t* const heads = heads_.data();
   Floats* const cellReach = cellReach_.empty() ? nullptr : cellReach_.data();
   const bool byReach = cellReach != nullptr;
-  int minX, maxX, minY, maxY;
-  columns_.cells(reach.minX, reach.maxX, minX, maxX);
-  rows_.cells(reach.minY, reach.maxY, minY, maxY);
+  const int minX = cells.minX, maxX = cells.maxX, minY = cells.minY, maxY = cells.maxY;
   // The line of `from`, when within kSureBound: the lists of other hubs whose reach lies
   // surely on one side of it are passed over, and so are such cells, when the cells keep
   // reaches, the index has hubs and `reach` spans at least kAsideLength finest columns or

@@ -137,6 +137,19 @@ class ExtentIndex {
   static constexpr int kLongLevels = 3;
   static constexpr int kLongFrom = 256;
 
+  // The first and last of the finest level's columns and rows that an extent spans. Those of
+  // a union of extents are the least and greatest of theirs, since a coordinate's column or
+  // row never decreases when the coordinate grows.
+  struct FinestCells {
+    std::uint8_t minX, maxX, minY, maxY;
+    FinestCells joined(const FinestCells& o) const {
+      return {std::min(minX, o.minX), std::max(maxX, o.maxX), std::min(minY, o.minY),
+              std::max(maxY, o.maxY)};
+    }
+    // How many columns or rows they span, whichever is more.
+    int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
+  };
+
   // Replaces `out` with every indexed segment k > after whose extent meets `reach`, in
   // increasing order of k.
   void query(const Extent& reach, int after, std::vector<std::int16_t>& out) const;
@@ -150,6 +163,9 @@ class ExtentIndex {
              PassedOver& passed) const;
   // The same as a view of the index's own buffer, which the next search writes over.
   std::span<const std::int16_t> search(const Extent& reach, int after, int from,
+                                       PassedOver& passed) const;
+  // The same for a reach whose finest cells are known (finestCells, or those joined).
+  std::span<const std::int16_t> search(const Extent& reach, FinestCells cells, int after, int from,
                                        PassedOver& passed) const;
 
   // Whether the lists a search passed over for their side (passed.aside) all still lie
@@ -166,21 +182,17 @@ class ExtentIndex {
   bool meetsHubs(const Extent& reach) const;
   // Whether segment k is kept in a hub's lists.
   bool inHub(int k) const { return level_[k] == kInHub; }
-  // The first and last of the finest level's columns and rows that an extent spans. Those of
-  // a union of extents are the least and greatest of theirs, since a coordinate's column or
-  // row never decreases when the coordinate grows.
-  struct FinestCells {
-    std::uint8_t minX, maxX, minY, maxY;
-    FinestCells joined(const FinestCells& o) const {
-      return {std::min(minX, o.minX), std::max(maxX, o.maxX), std::min(minY, o.minY),
-              std::max(maxY, o.maxY)};
-    }
-    // How many columns or rows they span, whichever is more.
-    int span() const { return std::max(maxX - minX, maxY - minY) + 1; }
-  };
   // Those of segment k's extent, as the grid last placed k. REQUIRES: k not in a hub, and not
   // changed since it was retired.
   FinestCells finestCells(int k) const { return finest_[k]; }
+  // Those of an extent.
+  [[gnu::always_inline]] FinestCells finestCellsOf(const Extent& e) const {
+    int minX, maxX, minY, maxY;
+    columns_.cells(e.minX, e.maxX, minX, maxX);
+    rows_.cells(e.minY, e.maxY, minY, maxY);
+    return {static_cast<std::uint8_t>(minX), static_cast<std::uint8_t>(maxX),
+            static_cast<std::uint8_t>(minY), static_cast<std::uint8_t>(maxY)};
+  }
   // The segments held in the tree of long segments.
   int longCount() const { return long_.size(); }
 

@@ -196,7 +196,7 @@ class SharedSearch {
     }
     if (last == i || (nearHubsOnly && !index.meetsHubs(reach))) return false;
     PassedOver passed;
-    const std::span<const std::int16_t> found = index.search(reach, i, 0, passed);
+    const std::span<const std::int16_t> found = index.search(reach, cells, i, 0, passed);
     found_.assign(found.begin(), found.end());
     first_ = i, last_ = last, count_ = count, grown_ = index.grownCount();
     at_ = 0;
@@ -237,7 +237,7 @@ class TurnCandidates {
       collected_ = shared.countAtSearch();
       return;
     }
-    collect(index, i, i, count);
+    collect(index, i, i, count, true);
   }
 
   // The candidate after j (the last one looked at), 0 when none is left up to `count`.
@@ -257,14 +257,15 @@ class TurnCandidates {
   void followCutOf(const ExtentIndex& index, int i, int j, int count) {
     if (!extentContains(reach_, index.extent(i)) || passed_.onSecondEnd || passed_.bySide ||
         !index.stillAside(passed_, i)) {
-      collect(index, i, j, count);
+      collect(index, i, j, count, false);
     }
   }
 
  private:
   // The candidates of segment i after `after`: all of them when there are few, else those
-  // whose extent meets i's, but for those passed over in a hub.
-  void collect(const ExtentIndex& index, int i, int after, int count) {
+  // whose extent meets i's, but for those passed over in a hub. `unchanged` when i has not
+  // changed since its turn began: the index then still holds its finest cells.
+  void collect(const ExtentIndex& index, int i, int after, int count, bool unchanged) {
     reach_ = index.extent(i);
     if (count - after < kWalkRather) {
       at_ = end_ = nullptr;
@@ -272,7 +273,9 @@ class TurnCandidates {
       collected_ = after;
       return;
     }
-    const std::span<const std::int16_t> found = index.search(reach_, after, i, passed_);
+    const ExtentIndex::FinestCells cells =
+        unchanged && !index.inHub(i) ? index.finestCells(i) : index.finestCellsOf(reach_);
+    const std::span<const std::int16_t> found = index.search(reach_, cells, after, i, passed_);
     at_ = found.data();
     end_ = at_ + found.size();
     collected_ = count;
