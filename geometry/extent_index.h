@@ -31,9 +31,9 @@
 // index has hubs, a search from a long slanting segment one whose bound lies surely on one
 // side of its line, as it passes over such hub lists.
 //
-// Memory: about 40 bytes per segment, the cells and their bounds included, and about 60 more
+// Memory: about 44 bytes per segment, the cells and their bounds included, and about 60 more
 // for each segment the tree holds, when the cells keep no bound (index_bytes_per_segment in
-// the benchmarks: 92 with all of them in it); once searches have run, their buffer of 4 bytes
+// the benchmarks: 96 with all of them in it); once searches have run, their buffer of 4 bytes
 // and a bit per segment.
 #ifndef MERIDOT_GEOMETRY_EXTENT_INDEX_H_
 #define MERIDOT_GEOMETRY_EXTENT_INDEX_H_
