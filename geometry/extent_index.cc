@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "geometry/float_lanes.h"
+#include "geometry/processor_clones.h"
 #include "geometry/side_sign.h"
 
 namespace meridot {
@@ -559,8 +560,8 @@ std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after
   return search(reach, finestCellsOf(reach), after, from, passed);
 }
 
-std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, FinestCells cells, int after,
-                                                  int from, PassedOver& passed) const {
+MERIDOT_PROCESSOR_CLONES std::span<const std::int16_t> ExtentIndex::search(
+    const Extent& reach, FinestCells cells, int after, int from, PassedOver& passed) const {
   assert(after >= retired_);
   passed.onSecondEnd = passed.bySide = false;
   passed.asideCount = 0;

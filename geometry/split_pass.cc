@@ -9,6 +9,7 @@
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
 #include "geometry/extent_index.h"
+#include "geometry/processor_clones.h"
 #include "geometry/side_sign.h"
 
 namespace meridot {
@@ -178,7 +179,7 @@ class SharedSearch {
   // A shared search for the turns of i and of the segments after it that lie close to it;
   // false, and no search, if no segment after i lies close, or the tree holds long segments
   // and the union of their extents meets no hub's reach.
-  bool search(const ExtentIndex& index, int i, int count) {
+  [[gnu::always_inline]] bool search(const ExtentIndex& index, int i, int count) {
     const bool nearHubsOnly = index.longCount() != 0;
     if (index.inHub(i) || (nearHubsOnly && index.hubCount() == 0)) return false;
     Extent reach = index.extent(i);
@@ -228,7 +229,8 @@ class SharedSearch {
 class TurnCandidates {
  public:
   // The candidates after segment i, for i's extent as the index holds it.
-  TurnCandidates(const ExtentIndex& index, SharedSearch& shared, int i, int count) {
+  [[gnu::always_inline]] TurnCandidates(const ExtentIndex& index, SharedSearch& shared, int i,
+                                        int count) {
     if (count - i >= kWalkRather && (shared.holds(index, i) || shared.search(index, i, count))) {
       reach_ = index.extent(i);
       const std::span<const std::int16_t> found = shared.candidatesOf(index, i);
@@ -294,8 +296,9 @@ class TurnCandidates {
 
 // The index learns of the cuts of the pair (i, j) of class `pairClass`, which appended the
 // segments after `countBefore`; i's turn reads i again and its candidates follow the cut.
-void followCuts(const SegmentTable& table, ExtentIndex& index, TurnSegment& segment,
-                TurnCandidates& candidates, int i, int j, PairClass pairClass, int countBefore) {
+[[gnu::always_inline]] inline void followCuts(const SegmentTable& table, ExtentIndex& index,
+                                              TurnSegment& segment, TurnCandidates& candidates,
+                                              int i, int j, PairClass pairClass, int countBefore) {
   for (int n = countBefore + 1; n <= table.segmentCount; ++n) index.insert(n);
   if (pairClass != PairClass::kEndsOnA) index.update(j);
   if (pairClass != PairClass::kEndsOnB) {
@@ -307,8 +310,8 @@ void followCuts(const SegmentTable& table, ExtentIndex& index, TurnSegment& segm
 
 // The turn of segment i: its pairs with j = i + 1, ... up to the count as it grows, in that
 // order, each passed over or examined with the table as the plain pass finds it.
-void walkTurn(SegmentTable& table, WorkValues& work, ExtentIndex& index, SharedSearch& shared,
-              int i) {
+[[gnu::always_inline]] inline void walkTurn(SegmentTable& table, WorkValues& work,
+                                            ExtentIndex& index, SharedSearch& shared, int i) {
   // From this turn on, only segments after i are looked for and change.
   index.retire(i);
   TurnSegment segment(index, i);
@@ -366,7 +369,11 @@ void splitAt(SegmentTable& table, const WorkValues& work, std::int16_t k) {
 // The outer loop of the plain pass, i from 1 until it equals the count minus 1; each turn
 // passes over the pairs that cannot change the table or stop the run (the rejects of
 // TurnSegment and the collection of TurnCandidates) and examines the others in order.
-void splitAll(SegmentTable& table, WorkValues& work) {
+// Compiled for two processor levels (MERIDOT_PROCESSOR_CLONES), each with the whole turn in
+// it: walkTurn, TurnCandidates' constructor, the shared search and followCuts are always
+// inlined, which the compiler otherwise leaves out of the clones (a call for each turn, and
+// the segments apart's whole run took 2.5% more instructions).
+MERIDOT_PROCESSOR_CLONES void splitAll(SegmentTable& table, WorkValues& work) {
   if (table.segmentCount < 2) return;
   assert(allFinite(table));
   ExtentIndex index(table);
