@@ -555,11 +555,6 @@ void ExtentIndex::query(const Extent& reach, int after, int from, std::vector<st
   out.assign(found.begin(), found.end());
 }
 
-std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
-                                                  PassedOver& passed) const {
-  return search(reach, finestCellsOf(reach), after, from, passed);
-}
-
 MERIDOT_PROCESSOR_CLONES std::span<const std::int16_t> ExtentIndex::search(
     const Extent& reach, FinestCells cells, int after, int from, PassedOver& passed) const {
   assert(after >= retired_);
@@ -754,6 +749,11 @@ MERIDOT_PROCESSOR_CLONES std::span<const std::int16_t> ExtentIndex::search(
   const int count = static_cast<int>(end - found);
   sortFound(found, count);
   return {found, static_cast<std::size_t>(count)};
+}
+
+std::span<const std::int16_t> ExtentIndex::search(const Extent& reach, int after, int from,
+                                                  PassedOver& passed) const {
+  return search(reach, finestCellsOf(reach), after, from, passed);
 }
 
 }  // namespace meridot
