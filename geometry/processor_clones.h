@@ -9,16 +9,16 @@
 // the model is one of IEEE single or double precision, and -ffp-contract=off keeps a multiply
 // and an add apart in both, though the newer level has fused forms.
 //
-// Left out where the compiler or the platform has no such clones, and when built with
+// GCC 12 or later on x86-64 Linux. Left out with other compilers (clang makes every caller in
+// other files declare the clones too) and platforms, and when built with
 // -DMERIDOT_PROCESSOR_CLONES=OFF (CI's sanitizer build, so that its suite runs the code
 // compiled for any x86-64 on a machine that would choose the other).
 #ifndef MERIDOT_GEOMETRY_PROCESSOR_CLONES_H_
 #define MERIDOT_GEOMETRY_PROCESSOR_CLONES_H_
 
-#if defined(__x86_64__) && defined(__ELF__) && defined(__linux__) && \
-    !defined(MERIDOT_NO_PROCESSOR_CLONES) &&                         \
-    ((defined(__clang__) && __clang_major__ >= 14) ||                \
-     (!defined(__clang__) && defined(__GNUC__) && __GNUC__ >= 12))
+#if defined(__x86_64__) && defined(__ELF__) && defined(__linux__) &&                     \
+    !defined(MERIDOT_NO_PROCESSOR_CLONES) && !defined(__clang__) && defined(__GNUC__) && \
+    __GNUC__ >= 12
 #define MERIDOT_PROCESSOR_CLONES __attribute__((target_clones("arch=x86-64-v3", "default")))
 #else
 #define MERIDOT_PROCESSOR_CLONES
