@@ -14,10 +14,10 @@ namespace meridot {
 
 ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
   indexed_ = table.segmentCount;
-  build();
+  build(1);
 }
 
-void ExtentIndex::build() {
+void ExtentIndex::build(int firstUnread) {
   // Hubs may come or go: counted as a change that leaves the extents before.
   ++grown_;
   ++builds_;
@@ -34,11 +34,12 @@ void ExtentIndex::build() {
   cell_.assign(slots, 0);
   level_.assign(slots, 0);
 
-  // The extents, and their union, as the lane-wise minimum of their negated lanes, taken in
-  // two halves so that no minimum waits on the one just before.
+  // The extents not yet read, and the union of all, as the lane-wise minimum of their negated
+  // lanes, taken in two halves so that no minimum waits on the one just before. The index
+  // read every segment before firstUnread as it was inserted or last changed.
+  for (int k = firstUnread; k <= indexed_; ++k) read(k);
   Floats united[2] = {Floats{} + INFINITY, Floats{} + INFINITY};
   for (int k = 1; k <= indexed_; ++k) {
-    read(k);
     Floats& half = united[k & 1];
     const Floats lanes = ExtentsMeeting::negatedLanes(extents_[k]);
     half = half < lanes ? half : lanes;
@@ -89,11 +90,14 @@ void ExtentIndex::build() {
   // The cells' bounds, widened as the segments are placed; dropped below if the tree takes
   // segments.
   cellReach_.assign(static_cast<std::size_t>(hubFirst_), Floats{} + INFINITY);
-  // Every segment goes to the grid or a hub; when enough of them lie on the long levels,
-  // those move to the tree.
+  // Every segment after the last one retired goes to the grid or a hub; when enough of them
+  // lie on the long levels, those move to the tree. The retired ones go to no list: no later
+  // search looks for them, and the index keeps only their extents and shapes, which the
+  // split pass reads for the segment of the turn.
   const int longLevel = std::max(static_cast<int>(levels_.size()) - 1 - kLongLevels, 1);
   int longOnes = 0;
-  for (int k = 1; k <= indexed_; ++k) {
+  for (int k = 1; k <= std::min(retired_, indexed_); ++k) level_[k] = kNotPlaced;
+  for (int k = retired_ + 1; k <= indexed_; ++k) {
     place(k);
     longOnes += level_[k] >= longLevel;
   }
@@ -364,7 +368,7 @@ void ExtentIndex::insert(int k) {
   // Built again once the table has grown eightfold: at fourfold, the rebuilds cost the
   // benchmarks more than the finer grid saved.
   if (indexed_ > 8 * builtFor_) {
-    build();
+    build(k);
     return;
   }
   // The arrays by segment grow all at once, to twice the segments or the table's capacity,

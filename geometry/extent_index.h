@@ -104,8 +104,9 @@ class ExtentIndex {
   // No later search looks for segments up to k: every later search's `after` is k or more.
   // The split pass retires each segment at its turn, where it may still be cut: a retired
   // segment that changes stays in its list, and the index reads only its extent and end
-  // points again. A search exactly after the last one retired leaves each cell it walks
-  // bounded by the segments it walked there. REQUIRES: k not below the last segment retired.
+  // points again; a build leaves the retired segments out of every list. A search exactly after the
+  // last one retired leaves each cell it walks bounded by the segments it walked there. REQUIRES: k
+  // not below the last segment retired.
   void retire(int k) { retired_ = k; }
 
   // The extent of segment k as last inserted or updated.
@@ -216,7 +217,7 @@ class ExtentIndex {
     int population = 0;
   };
 
-  void build();
+  void build(int firstUnread);  // segments from firstUnread on not yet read
   void findHubs();
   void clearHubs();
   void addHub(float x, float y);
@@ -285,9 +286,10 @@ class ExtentIndex {
   GrowingArray<std::int16_t> next_;  // 0 ends a list
   GrowingArray<std::int16_t> prev_;
   GrowingArray<std::int16_t> cell_;   // cell of each segment
-  GrowingArray<std::int16_t> level_;  // level of each segment, kInHub or kInTree
+  GrowingArray<std::int16_t> level_;  // level of each segment, kInHub, kInTree or kNotPlaced
   GrowingArray<FinestCells> finest_;  // the finest cells of each segment's extent, by cellFor
-  static constexpr std::int16_t kInHub = -1, kInTree = -2;
+  // kNotPlaced: retired when the index was built, so in no list (build).
+  static constexpr std::int16_t kInHub = -1, kInTree = -2, kNotPlaced = -3;
   LongSegmentTree long_;
   // Hub h keeps its segments in kSectors lists by the direction of their other end point
   // from it, list s starting at heads_[hubFirst_ + h * kSectors + s]. Its reach, and that of
