@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "frame/code_location.h"
+#include "geometry/float_lanes.h"
 #include "geometry/side_sign.h"
 
 namespace meridot {
@@ -45,9 +46,9 @@ Single sideValue(Single u1, Single u2, Single v, Single vRef, Single w1, Single 
   return first + second;
 }
 
-bool withinSureBound(const WorkSegment& s) {
-  return std::fabs(s.x1.toFloat()) <= kSureBound && std::fabs(s.y1.toFloat()) <= kSureBound &&
-         std::fabs(s.x2.toFloat()) <= kSureBound && std::fabs(s.y2.toFloat()) <= kSureBound;
+// The end points as the lanes (x1, y1, x2, y2).
+Floats endLanes(const WorkSegment& s) {
+  return Floats{s.x1.toFloat(), s.y1.toFloat(), s.x2.toFloat(), s.y2.toFloat()};
 }
 
 // The call points of one side test: the two products and the sum of each side value, and
@@ -57,24 +58,17 @@ struct SideCallPoints {
 };
 
 // Whether the side test of the end points of `ends` against the line of `line` rejects: the
-// product of the two side values is positive. When `sure` (all coordinates within
-// kSureBound), the signs of the side values are judged in double precision first
-// (sureSideOfPoint). Two sure signs settle the product's sign; and within kSureBound no
+// product of the two side values is positive. `positive` and `negative` hold the sure signs
+// of the two side values (bits 0 and 1, sureSidesOfPair), none when not all coordinates lie
+// within kSureBound. Two sure signs settle the product's sign; and within kSureBound no
 // difference, product or sum on the way comes near 2^128, nor does the product of the two,
 // so nothing can fail, and the only trace of the computation is the call point of that
 // product, set last. Otherwise the side values are computed, in order, at their call points.
-bool sideTestRejects(const WorkSegment& line, const WorkSegment& ends, bool sure,
-                     const SideCallPoints& at) {
-  if (sure) {
-    const float lx1 = line.x1.toFloat(), ly1 = line.y1.toFloat();
-    const float lx2 = line.x2.toFloat(), ly2 = line.y2.toFloat();
-    const int first = sureSideOfPoint(lx1, ly1, lx2, ly2, ends.x1.toFloat(), ends.y1.toFloat());
-    const int second =
-        first == 0 ? 0 : sureSideOfPoint(lx1, ly1, lx2, ly2, ends.x2.toFloat(), ends.y2.toFloat());
-    if (second != 0) {
-      setArithmeticCallPoint(at.product);
-      return first == second;
-    }
+bool sideTestRejects(const WorkSegment& line, const WorkSegment& ends, unsigned positive,
+                     unsigned negative, const SideCallPoints& at) {
+  if ((positive | negative) == 3) {
+    setArithmeticCallPoint(at.product);
+    return positive == 3 || negative == 3;
   }
   // p1 = (lx1 - lx2) * (ey1 - ly1); p2 = (ly1 - ly2) * (lx1 - ex1); c1 = p1 + p2; likewise c2
   // with the second end point.
@@ -96,9 +90,14 @@ bool meet(const WorkSegment& a, const WorkSegment& b) {
   if (outsideExtent(a.x1, a.x2, b.x1, b.x2)) return false;
   if (outsideExtent(a.y1, a.y2, b.y1, b.y2)) return false;
 
-  const bool sure = withinSureBound(a) && withinSureBound(b);
-  if (sideTestRejects(a, b, sure, kSidesOfB)) return false;
-  if (sideTestRejects(b, a, sure, kSidesOfA)) return false;
+  // The sure signs of all four side values, where all coordinates lie within kSureBound.
+  const Floats aEnds = endLanes(a), bEnds = endLanes(b);
+  unsigned positive = 0, negative = 0;
+  if (allLanes((magnitudes(aEnds) <= kSureBound) & (magnitudes(bEnds) <= kSureBound))) {
+    sureSidesOfPair(aEnds, bEnds, positive, negative);
+  }
+  if (sideTestRejects(a, b, positive & 3, negative & 3, kSidesOfB)) return false;
+  if (sideTestRejects(b, a, positive >> 2, negative >> 2, kSidesOfA)) return false;
 
   if (a.y1 == a.y2 && b.y1 == b.y2) return false;
   if (a.x1 == a.x2 && b.x1 == b.x2) return false;

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <iterator>
 #include <random>
 #include <string>
 
@@ -84,10 +85,26 @@ int sureSideInLanes(const Triple& t) {
   return (positive >> 2 & 1) - static_cast<int>(negative >> 2 & 1);
 }
 
+// The sure sign of P's side value against A's line from the four double-precision lanes of a
+// pair: P as B's first end point against A's line (lane 0), or as A's second end point
+// against B's line, B being A's segment (lane 3).
+int sureSideOfPairInLane(const Triple& t, int lane) {
+  // The other end point anywhere else.
+  const Floats line = {t.a1.x, t.a1.y, t.a2.x, t.a2.y};
+  unsigned positive, negative;
+  if (lane == 0) {
+    sureSidesOfPair(line, Floats{t.p.x, t.p.y, t.a2.y, t.a1.x}, positive, negative);
+  } else {
+    sureSidesOfPair(Floats{t.a2.y, t.a1.x, t.p.x, t.p.y}, line, positive, negative);
+  }
+  return static_cast<int>(positive >> lane & 1) - static_cast<int>(negative >> lane & 1);
+}
+
 // Where a sure sign is given, in double precision or in single-precision lanes, the side value
 // computed in the number model, and the exact one (GMP), have that sign, and the model's is at
 // least 2^-61 in magnitude (so a product of two never becomes +0). Each family must give both
-// sure and unsure answers each way.
+// sure and unsure answers each way. The double-precision lanes of a pair give what the
+// double precision of one point gives.
 TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
   const struct {
     const char* name;
@@ -96,7 +113,10 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
                [](const Triple& t) {
                  return sureSideOfPoint(t.a1.x, t.a1.y, t.a2.x, t.a2.y, t.p.x, t.p.y);
                }},
-              {"lanes", sureSideInLanes}};
+              {"lanes", sureSideInLanes},
+              {"pair, B against A", [](const Triple& t) { return sureSideOfPairInLane(t, 0); }},
+              {"pair, A against B", [](const Triple& t) { return sureSideOfPairInLane(t, 3); }}};
+  constexpr int kWays = std::size(ways);
   const struct {
     const char* name;
     Maker make;
@@ -107,15 +127,17 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
                   {"mixed scales", mixedScales}};
   for (const auto& f : families) {
     std::mt19937 rng(55);
-    int sure[2] = {}, unsure[2] = {};
+    int sure[kWays] = {}, unsure[kWays] = {};
     testing::FakeRun run;  // none of the cases stops
     for (int n = 0; n < 20000; ++n) {
       const Triple t = f.make(rng);
-      int signs[2];
-      for (int w = 0; w < 2; ++w) {
+      int signs[kWays];
+      for (int w = 0; w < kWays; ++w) {
         signs[w] = ways[w].sign(t);
         ++(signs[w] == 0 ? unsure : sure)[w];
       }
+      ASSERT_EQ(signs[2], signs[0]) << f.name << " case " << n;
+      ASSERT_EQ(signs[3], signs[0]) << f.name << " case " << n;
       if (signs[0] == 0 && signs[1] == 0) continue;
       Single c;
       const auto status = run.exitStatusOf([&] {
@@ -128,7 +150,7 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
       const mpq_class exact =
           (mpq_class(t.a1.x) - mpq_class(t.a2.x)) * (mpq_class(t.p.y) - mpq_class(t.a1.y)) +
           (mpq_class(t.a1.y) - mpq_class(t.a2.y)) * (mpq_class(t.a1.x) - mpq_class(t.p.x));
-      for (int w = 0; w < 2; ++w) {
+      for (int w = 0; w < kWays; ++w) {
         const int s = signs[w];
         if (s == 0) continue;
         ASSERT_EQ(signOf(exact), s) << ways[w].name << ", " << f.name << " case " << n;
@@ -137,7 +159,7 @@ TEST(SideSign, SureSignIsTheModelsSignAndTheExactSign) {
         ASSERT_GE(c.exponentField(), 127u - 61u) << ways[w].name << ", " << f.name << " case " << n;
       }
     }
-    for (int w = 0; w < 2; ++w) {
+    for (int w = 0; w < kWays; ++w) {
       EXPECT_GT(sure[w], 100) << ways[w].name << ", " << f.name;
       EXPECT_GT(unsure[w], 10) << ways[w].name << ", " << f.name;
     }
