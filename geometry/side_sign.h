@@ -1,5 +1,5 @@
 // The sign of a side value of the crossing test, judged where it is sure: one at a time or
-// the four of a pair at once in double precision, or four at a time in single-precision lanes. The
+// the four of a pair together in double precision, or four at a time in single-precision lanes. The
 // crossing test settles its side tests by them when it can, and the split pass tells by them the
 // pairs that the crossing test would reject by their side values, without running it.
 #ifndef MERIDOT_GEOMETRY_SIDE_SIGN_H_
@@ -65,33 +65,44 @@ inline int sureSideOfPoint(float ax1, float ay1, float ax2, float ay2, float px,
   return sureSideSign(ax1, ax2, py, ay1, ay1, ay2, ax1, px);
 }
 
+namespace side_sign_detail {
+
+using Doubles2 = double __attribute__((vector_size(16)));
+using Longs2 = std::int64_t __attribute__((vector_size(16)));
+
+// The sure signs of two points' side values against one line, as sureSideOfPoint gives each:
+// bits 0 and 1 of `positive` and `negative`.
+[[gnu::always_inline]] inline void sureSidesOfTwo(double lx1, double ly1, double lx2, double ly2,
+                                                  Doubles2 px, Doubles2 py, unsigned& positive,
+                                                  unsigned& negative) {
+  const Doubles2 first = (lx1 - lx2) * (py - ly1), second = (ly1 - ly2) * (lx1 - px);
+  const Doubles2 sum = first + second;
+  const Longs2 noSign = Longs2{} + INT64_MAX;
+  const Doubles2 bound = reinterpret_cast<Doubles2>(reinterpret_cast<Longs2>(first) & noSign) +
+                         reinterpret_cast<Doubles2>(reinterpret_cast<Longs2>(second) & noSign);
+  const Longs2 sure = bound >= 0x1p-40;
+  const Longs2 above = sure & (sum > 0x1p-18 * bound), below = sure & (sum < -0x1p-18 * bound);
+  positive = static_cast<unsigned>((above[0] & 1) | (above[1] & 2));
+  negative = static_cast<unsigned>((below[0] & 1) | (below[1] & 2));
+}
+
+}  // namespace side_sign_detail
+
 // The sure signs of the four side values of a pair, B's end points against A's line (lanes 0
 // and 1) and A's against B's (lanes 2 and 3), each as sureSideOfPoint gives it: the same
-// differences, products, sums and comparisons in double precision, four lanes at once. Bit l
+// differences, products, sums and comparisons in double precision, two points at a time. Bit l
 // of `positive` set when lane l is surely positive, of `negative` when surely negative. End
 // points as (x1, y1, x2, y2). REQUIRES: all coordinates within kSureBound in magnitude.
 [[gnu::always_inline]] inline void sureSidesOfPair(Floats a, Floats b, unsigned& positive,
                                                    unsigned& negative) {
-  using Doubles = double __attribute__((vector_size(32)));
-  using Longs = std::int64_t __attribute__((vector_size(32)));
-  // The line's first end point and second, and the point, of each lane.
-  const Doubles lx1 = __builtin_convertvector(__builtin_shufflevector(a, b, 0, 0, 4, 4), Doubles);
-  const Doubles ly1 = __builtin_convertvector(__builtin_shufflevector(a, b, 1, 1, 5, 5), Doubles);
-  const Doubles lx2 = __builtin_convertvector(__builtin_shufflevector(a, b, 2, 2, 6, 6), Doubles);
-  const Doubles ly2 = __builtin_convertvector(__builtin_shufflevector(a, b, 3, 3, 7, 7), Doubles);
-  const Doubles px = __builtin_convertvector(__builtin_shufflevector(b, a, 0, 2, 4, 6), Doubles);
-  const Doubles py = __builtin_convertvector(__builtin_shufflevector(b, a, 1, 3, 5, 7), Doubles);
-  const Doubles first = (lx1 - lx2) * (py - ly1), second = (ly1 - ly2) * (lx1 - px);
-  const Doubles sum = first + second;
-  const Longs noSign = Longs{} + INT64_MAX;
-  const Doubles bound = reinterpret_cast<Doubles>(reinterpret_cast<Longs>(first) & noSign) +
-                        reinterpret_cast<Doubles>(reinterpret_cast<Longs>(second) & noSign);
-  const Longs sure = bound >= 0x1p-40;
-  const Longs above = sure & (sum > 0x1p-18 * bound), below = sure & (sum < -0x1p-18 * bound);
-  positive =
-      static_cast<unsigned>((above[0] & 1) | (above[1] & 2) | (above[2] & 4) | (above[3] & 8));
-  negative =
-      static_cast<unsigned>((below[0] & 1) | (below[1] & 2) | (below[2] & 4) | (below[3] & 8));
+  using side_sign_detail::Doubles2;
+  using side_sign_detail::sureSidesOfTwo;
+  const Doubles2 bx = {b[0], b[2]}, by = {b[1], b[3]}, ax = {a[0], a[2]}, ay = {a[1], a[3]};
+  unsigned positiveB, negativeB, positiveA, negativeA;
+  sureSidesOfTwo(a[0], a[1], a[2], a[3], bx, by, positiveB, negativeB);
+  sureSidesOfTwo(b[0], b[1], b[2], b[3], ax, ay, positiveA, negativeA);
+  positive = positiveB | positiveA << 2;
+  negative = negativeB | negativeA << 2;
 }
 
 // The sure signs of four side values at once, computed in single precision: lane l that of
