@@ -24,10 +24,17 @@ constexpr CodeLocation kSideQ4{code_segment::kSegmentsMeet, 12};
 constexpr CodeLocation kSideD2{code_segment::kSegmentsMeet, 13};
 constexpr CodeLocation kSideD1D2{code_segment::kSegmentsMeet, 14};
 
-// Both of B's coordinates strictly beyond A's range on one side.
-bool outsideExtent(Single a1, Single a2, Single b1, Single b2) {
-  if (a1 >= a2) return (a1 < b1 && a1 < b2) || (a2 > b1 && a2 > b2);
-  return (a2 < b1 && a2 < b2) || (a1 > b1 && a1 > b2);
+// Whether both of B's x, or both of its y, lie strictly beyond A's range on one side, end
+// points as (x1, y1, x2, y2) in lanes: A's greater value of an axis is its first when that is
+// not less than its second, else its second, and B's two values must both exceed it, or both
+// be less than A's other value.
+bool outsideExtent(Floats a, Floats b) {
+  const Floats aOther = __builtin_shufflevector(a, a, 2, 3, 0, 1);
+  const Floats bOther = __builtin_shufflevector(b, b, 2, 3, 0, 1);
+  const Ints firstGreater = a >= aOther;
+  const Floats high = firstGreater ? a : aOther, low = firstGreater ? aOther : a;
+  const Ints beyond = ((high < b) & (high < bOther)) | ((low > b) & (low > bOther));
+  return (laneBits(beyond) & 3) != 0;  // lane 0 the x, lane 1 the y
 }
 
 // One side value of the crossing test: ((u1 - u2) * (v - vRef)) + ((w1 - w2) * (wRef - w)).
@@ -87,11 +94,10 @@ constexpr SideCallPoints kSidesOfA{
 
 // The tests in their order; the first that rejects decides.
 bool meet(const WorkSegment& a, const WorkSegment& b) {
-  if (outsideExtent(a.x1, a.x2, b.x1, b.x2)) return false;
-  if (outsideExtent(a.y1, a.y2, b.y1, b.y2)) return false;
+  const Floats aEnds = endLanes(a), bEnds = endLanes(b);
+  if (outsideExtent(aEnds, bEnds)) return false;
 
   // The sure signs of all four side values, where all coordinates lie within kSureBound.
-  const Floats aEnds = endLanes(a), bEnds = endLanes(b);
   unsigned positive = 0, negative = 0;
   if (allLanes((magnitudes(aEnds) <= kSureBound) & (magnitudes(bEnds) <= kSureBound))) {
     sureSidesOfPair(aEnds, bEnds, positive, negative);
