@@ -1,6 +1,8 @@
 #include "geometry/segments_meet.h"
 
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 #include "frame/code_location.h"
 #include "geometry/float_lanes.h"
@@ -53,9 +55,14 @@ Single sideValue(Single u1, Single u2, Single v, Single vRef, Single w1, Single 
   return first + second;
 }
 
-// The end points as the lanes (x1, y1, x2, y2).
+// The end points as the lanes (x1, y1, x2, y2), each value as Single::toFloat gives it: +0
+// for every exponent field 0.
 Floats endLanes(const WorkSegment& s) {
-  return Floats{s.x1.toFloat(), s.y1.toFloat(), s.x2.toFloat(), s.y2.toFloat()};
+  static_assert(sizeof(WorkSegment) == sizeof(Ints) && std::is_trivially_copyable_v<WorkSegment>);
+  Ints bits;
+  std::memcpy(&bits, &s, sizeof bits);
+  bits &= ~((bits & 0x7F800000) == 0);
+  return reinterpret_cast<Floats>(bits);
 }
 
 // The call points of one side test: the two products and the sum of each side value, and
@@ -105,8 +112,9 @@ bool meet(const WorkSegment& a, const WorkSegment& b) {
   if (sideTestRejects(a, b, positive & 3, negative & 3, kSidesOfB)) return false;
   if (sideTestRejects(b, a, positive >> 2, negative >> 2, kSidesOfA)) return false;
 
-  if (a.y1 == a.y2 && b.y1 == b.y2) return false;
-  if (a.x1 == a.x2 && b.x1 == b.x2) return false;
+  // Both horizontal, or both vertical.
+  if (aEnds[1] == aEnds[3] && bEnds[1] == bEnds[3]) return false;
+  if (aEnds[0] == aEnds[2] && bEnds[0] == bEnds[2]) return false;
   return true;
 }
 
