@@ -1,12 +1,11 @@
 #include "geometry/segments_meet.h"
 
 #include <cmath>
-#include <cstring>
-#include <type_traits>
 
 #include "frame/code_location.h"
 #include "geometry/float_lanes.h"
 #include "geometry/side_sign.h"
+#include "geometry/work_segment_lanes.h"
 
 namespace meridot {
 namespace {
@@ -53,16 +52,6 @@ Single sideValue(Single u1, Single u2, Single v, Single vRef, Single w1, Single 
   const Single second = dw * dx;
   setArithmeticCallPoint(atSum);
   return first + second;
-}
-
-// The end points as the lanes (x1, y1, x2, y2), each value as Single::toFloat gives it: +0
-// for every exponent field 0.
-Floats endLanes(const WorkSegment& s) {
-  static_assert(sizeof(WorkSegment) == sizeof(Ints) && std::is_trivially_copyable_v<WorkSegment>);
-  Ints bits;
-  std::memcpy(&bits, &s, sizeof bits);
-  bits &= ~((bits & 0x7F800000) == 0);
-  return reinterpret_cast<Floats>(bits);
 }
 
 // The call points of one side test: the two products and the sum of each side value, and

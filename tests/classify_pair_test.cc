@@ -45,6 +45,19 @@ TEST(ClassifyPair, ClassesAndPoints) {
       {"B a point on A", {0, 0, 2, 2}, {1, 1, 1, 1}, PairClass::kEndsOnA, 1, 1},
       {"A a point on B", {1, 1, 1, 1}, {0, 0, 2, 2}, PairClass::kEndsOnB, 1, 1},
       {"B's second end on A", {0, 4, 4, 0}, {-1, -1, 1, 3}, PairClass::kEndsOnA, 1, 3},
+      // A value of exponent field 0 is zero, whatever its fraction: the end points are shared.
+      {"shared end point, one x of exponent field 0",
+       {1e-40f, 0, 2, 2},
+       {0, 0, 2, 0},
+       PairClass::kSharedEnd,
+       0,
+       0},
+      {"shared end point, one y of -0",
+       {0, 0, 2, 2},
+       {2, 0, 0, -0.0f},
+       PairClass::kSharedEnd,
+       0,
+       0},
   };
   for (const ClassCase& c : cases) {
     WorkValues work;
