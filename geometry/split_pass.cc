@@ -57,9 +57,11 @@ class TurnSegment {
     sides_ = SurePairSides(ends);
     firstEnd_ = __builtin_shufflevector(ends, ends, 0, 1, 0, 1);
     secondEnd_ = __builtin_shufflevector(ends, ends, 2, 3, 2, 3);
-    horizontal_ = ends[1] == ends[3];
-    vertical_ = ends[0] == ends[2];
-    level_ = horizontal_ || vertical_;
+    // Bit 0: x1 equals x2; bit 1: y1 equals y2.
+    const unsigned equal = laneBits(ends == __builtin_shufflevector(ends, ends, 2, 3, 0, 1));
+    horizontal_ = (equal & 2) != 0;
+    vertical_ = (equal & 1) != 0;
+    level_ = (equal & 3) != 0;
   }
 
   // Whether the pair of this segment with segment j, as the index holds j, surely cuts
