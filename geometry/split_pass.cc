@@ -3,12 +3,15 @@
 #include <algorithm>
 #include <cassert>
 #include <cstddef>
+#include <cstring>
 #include <span>
+#include <type_traits>
 #include <vector>
 
 #include "frame/code_location.h"
 #include "geometry/classify_pair.h"
 #include "geometry/extent_index.h"
+#include "geometry/float_lanes.h"
 #include "geometry/processor_clones.h"
 #include "geometry/side_sign.h"
 
@@ -18,11 +21,14 @@ namespace {
 constexpr CodeLocation kAppendPieceOfA{code_segment::kSplitPass, 1};
 constexpr CodeLocation kAppendPieceOfB{code_segment::kSplitPass, 2};
 
+// Written at once: the crossing test reads the four values at once (endLanes), and a read
+// of them all from four separate writes just before would wait for the writes to reach memory.
 void load(const SegmentTable& table, std::int16_t k, WorkSegment& into) {
-  into.x1 = table.x1[k];
-  into.y1 = table.y1[k];
-  into.x2 = table.x2[k];
-  into.y2 = table.y2[k];
+  static_assert(sizeof(WorkSegment) == sizeof(Ints) && std::is_trivially_copyable_v<WorkSegment>);
+  const Ints values = {
+      static_cast<std::int32_t>(table.x1[k].bits()), static_cast<std::int32_t>(table.y1[k].bits()),
+      static_cast<std::int32_t>(table.x2[k].bits()), static_cast<std::int32_t>(table.y2[k].bits())};
+  std::memcpy(static_cast<void*>(&into), &values, sizeof into);
 }
 
 // Whether no coordinate of the table has exponent field 255: the index cannot place one.
