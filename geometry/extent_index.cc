@@ -9,6 +9,7 @@
 #include "geometry/float_lanes.h"
 #include "geometry/processor_clones.h"
 #include "geometry/side_sign.h"
+#include "geometry/work_segment_lanes.h"
 
 namespace meridot {
 
@@ -278,12 +279,7 @@ int ExtentIndex::sectorOf(int h, int k) const {
 // -0 and no NaN left, every one of these is the value endsOf and extentOfEnds give.
 void ExtentIndex::read(int k) {
   static_assert(kFirstOnRight == 1 && kFirstOnTop == 2);
-  Ints bits = {static_cast<std::int32_t>(table_.x1[k].bits()),
-               static_cast<std::int32_t>(table_.y1[k].bits()),
-               static_cast<std::int32_t>(table_.x2[k].bits()),
-               static_cast<std::int32_t>(table_.y2[k].bits())};
-  bits &= ~((bits & 0x7F800000) == 0);
-  const Floats ends = reinterpret_cast<Floats>(bits);
+  const Floats ends = floatLanes(table_.x1[k], table_.y1[k], table_.x2[k], table_.y2[k]);
   const Floats other = __builtin_shufflevector(ends, ends, 2, 3, 0, 1);  // x2, y2, x1, y1
   const Floats low = other < ends ? other : ends;
   const Floats high = ends < other ? other : ends;

@@ -1,7 +1,5 @@
 #include "geometry/segments_meet.h"
 
-#include <cmath>
-
 #include "frame/code_location.h"
 #include "geometry/float_lanes.h"
 #include "geometry/side_sign.h"

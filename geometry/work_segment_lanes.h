@@ -4,8 +4,7 @@
 #ifndef MERIDOT_GEOMETRY_WORK_SEGMENT_LANES_H_
 #define MERIDOT_GEOMETRY_WORK_SEGMENT_LANES_H_
 
-#include <cstring>
-#include <type_traits>
+#include <cstdint>
 
 #include "frame/work_values.h"
 #include "geometry/float_lanes.h"
