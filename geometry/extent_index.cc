@@ -16,6 +16,12 @@ namespace meridot {
 ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
   indexed_ = table.segmentCount;
   build(1);
+  // A sample of the segments as read, for the cells of the builds to come: the first of the
+  // samples that a build takes, as many as the largest grid takes.
+  const std::size_t samples =
+      std::min<std::size_t>(static_cast<std::size_t>(indexed_), kMostSamples);
+  readSample_.reserve(samples);
+  for (std::size_t m = 0; m < samples; ++m) readSample_.push_back(extents_[sampled(m, indexed_)]);
 }
 
 void ExtentIndex::build(int firstUnread) {
@@ -60,18 +66,14 @@ void ExtentIndex::build(int firstUnread) {
     if (s == 1) break;
   }
   // The finest level's columns and rows (GridAxis), judged on a sample of about 8 segments a
-  // column spread over the table by steps of the golden ratio (a sample at even steps can miss
-  // a pattern of the same period).
+  // column (sampled).
   const std::size_t samples =
       std::min<std::size_t>(static_cast<std::size_t>(indexed_), 8 * static_cast<std::size_t>(side));
   std::vector<float> middleX, middleY;
   for (std::size_t m = 0; m < samples; ++m) {
-    const std::uint64_t k =
-        1 + (((m * 0x9E3779B97F4A7C15ull) >> 32) * static_cast<std::uint64_t>(indexed_) >> 32);
-    const Extent& e = extents_[k];
-    // The middle of two values, rounded: never beyond them, so never infinite.
-    middleX.push_back(static_cast<float>((double{e.minX} + e.maxX) / 2));
-    middleY.push_back(static_cast<float>((double{e.minY} + e.maxY) / 2));
+    const Extent& e = extents_[sampled(m, indexed_)];
+    middleX.push_back(middleOf(e.minX, e.maxX));
+    middleY.push_back(middleOf(e.minY, e.maxY));
   }
   const Floats all = united[0] < united[1] ? united[0] : united[1];
   const bool none = indexed_ == 0;
@@ -80,6 +82,27 @@ void ExtentIndex::build(int firstUnread) {
   if (middleX.empty()) middleX.push_back(0), middleY.push_back(0);
   columns_ = GridAxis(side, std::move(middleX), minX, maxX);
   rows_ = GridAxis(side, std::move(middleY), minY, maxY);
+  // Cells that follow the middles of the table as it stands suit the pieces cut later only if
+  // they suit the segments as read: the pieces lie along those, while the table's middles
+  // crowd where the first turns cut. The grid of lines had columns that followed the pieces of
+  // its first verticals and the middles of the long remainders of its horizontals at its
+  // second build; even ones took 6% fewer instructions at 30,000 segments. Judged by the
+  // segments as read that are narrow along the axis (at most four even cells wide), which the
+  // finest levels hold: a long one's middle tells little of where its pieces go.
+  if (columns_.fitted() || rows_.fitted()) {
+    const std::size_t readSamples = std::min(readSample_.size(), samples);
+    const double narrowWidth = 4 * (maxX - minX) / side, narrowHeight = 4 * (maxY - minY) / side;
+    std::vector<float> narrowX, narrowY;
+    for (std::size_t m = 0; m < readSamples; ++m) {
+      const Extent& e = readSample_[m];
+      if (double{e.maxX} - e.minX <= narrowWidth) narrowX.push_back(middleOf(e.minX, e.maxX));
+      if (double{e.maxY} - e.minY <= narrowHeight) narrowY.push_back(middleOf(e.minY, e.maxY));
+    }
+    // Too few to tell: the middles' judgement stands.
+    const std::size_t fewest = static_cast<std::size_t>(side);
+    if (narrowX.size() >= fewest) columns_.evenUnlessFitsBetter(narrowX);
+    if (narrowY.size() >= fewest) rows_.evenUnlessFitsBetter(narrowY);
+  }
   findHubs();
   hubFirst_ = cells;
   // For the table's 32,767 segments at most, the grid has 21,845 cells and the hubs 512

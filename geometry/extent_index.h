@@ -205,7 +205,7 @@ class ExtentIndex {
            rows_.memoryUsed() + (next_.capacity() + prev_.capacity()) * sizeof(std::int16_t) +
            cell_.capacity() * sizeof(std::int16_t) + level_.capacity() * sizeof(std::int16_t) +
            finest_.capacity() * sizeof(FinestCells) + hubs_.capacity() * sizeof(Hub) +
-           found_.capacity() * sizeof(std::int16_t) +
+           found_.capacity() * sizeof(std::int16_t) + readSample_.capacity() * sizeof(Extent) +
            (marks_.capacity() + markedWords_.capacity()) * sizeof(std::uint64_t) +
            long_.memoryUsed();
   }
@@ -218,6 +218,20 @@ class ExtentIndex {
   };
 
   void build(int firstUnread);  // segments from firstUnread on not yet read
+  // A build judges the cells on sample m = 0, 1, ... of `count` segments: segment
+  // sampled(m, count), spread over them by steps of the golden ratio (a sample at even steps
+  // can miss a pattern of the same period). At most kMostSamples, 8 for each finest column.
+  static constexpr std::size_t kMostSamples = 8 * 128;
+  static int sampled(std::size_t m, int count) {
+    return static_cast<int>(
+        1 + (((m * 0x9E3779B97F4A7C15ull) >> 32) * static_cast<std::uint64_t>(count) >> 32));
+  }
+  // The middle of two values, rounded: never beyond them, so never infinite.
+  static float middleOf(float low, float high) {
+    return static_cast<float>((double{low} + high) / 2);
+  }
+  // The extents of the first samples of the segments as read (sampled, of the count read).
+  std::vector<Extent> readSample_;
   void findHubs();
   void clearHubs();
   void addHub(float x, float y);

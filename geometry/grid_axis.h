@@ -81,6 +81,19 @@ class GridAxis {
     lowCell = whole[0], highCell = whole[1];
   }
 
+  // Whether the cells follow the sample, rather than being of even width.
+  bool fitted() const { return !bounds_.empty(); }
+
+  // Cells of even width in place of fitted ones, unless the fitted ones put fewer pairs of
+  // `middles` in one cell. REQUIRES: `middles` not empty.
+  void evenUnlessFitsBetter(const std::vector<float>& middles) {
+    if (!fitted()) return;
+    const double fittedPairs = pairsSharing(middles);
+    std::vector<float> bounds;
+    bounds.swap(bounds_);
+    if (fittedPairs < pairsSharing(middles)) bounds_.swap(bounds);
+  }
+
   std::size_t memoryUsed() const { return bounds_.capacity() * sizeof(float); }
 
  private:

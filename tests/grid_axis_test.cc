@@ -73,5 +73,36 @@ INSTANTIATE_TEST_SUITE_P(Samples, GridAxisCells, testing::ValuesIn(axisCases()),
                            return info.param.name;
                          });
 
+// Cells fitted to a crowded sample go back to even widths unless they also part a second set
+// of middles better than even cells would: those of the segments as read, which the pieces
+// cut later follow.
+TEST(GridAxisCells, StayFittedOnlyWhenTheyAlsoPartTheSecondSet) {
+  constexpr int kCount = 512;
+  std::vector<float> crowded, spread;
+  for (int n = 0; n < kCount; ++n) {
+    crowded.push_back(n % 10 == 0 ? static_cast<float>(n) * 12.5f : static_cast<float>(n) / 64);
+    spread.push_back(static_cast<float>(n) * 12.5f);
+  }
+  struct Case {
+    const char* name;
+    const std::vector<float>& second;
+    bool fitted;
+  };
+  for (const Case& c :
+       {Case{"crowded like the sample", crowded, true}, Case{"evenly spread", spread, false}}) {
+    GridAxis axis(64, crowded, 0.0, 6400.0);
+    ASSERT_TRUE(axis.fitted());
+    axis.evenUnlessFitsBetter(c.second);
+    EXPECT_EQ(axis.fitted(), c.fitted) << c.name;
+    EXPECT_EQ(axis.memoryUsed() != 0, c.fitted) << c.name;
+    // Even cells of 100 each over [0, 6400).
+    if (!c.fitted) {
+      EXPECT_EQ(axis.cell(99.5f), 0) << c.name;
+      EXPECT_EQ(axis.cell(100.5f), 1) << c.name;
+      EXPECT_EQ(axis.cell(6399.0f), 63) << c.name;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace meridot
