@@ -28,7 +28,7 @@ void ExtentIndex::build(int firstUnread) {
   // Hubs may come or go: counted as a change that leaves the extents before.
   ++grown_;
   ++builds_;
-  builtFor_ = std::max(indexed_, 1);
+  builtFor_ = std::max(indexed_ - retired_, 1);
   const std::size_t slots = static_cast<std::size_t>(indexed_) + 1;
   // Each segment's extent, shape and finest cells are written below before anything reads
   // them; the links and places start cleared.
@@ -52,8 +52,13 @@ void ExtentIndex::build(int firstUnread) {
     half = half < lanes ? half : lanes;
   }
 
-  // A quarter to one cell per segment on the finest level: with twice as many cells, the
-  // short, long and grid benchmarks ran slower and the others no faster.
+  // A quarter to one cell per segment that searches still look for (after the last one
+  // retired) on the finest level: with twice as many cells, the short, long and grid
+  // benchmarks ran slower and the others no faster. The retired ones lie at the ends of the
+  // lists, past every search's stop, and cost a search nothing; sized for all segments, the
+  // grids of the families that cut much were too fine for the few left to look for (lines
+  // and long random segments took 4 to 13% more instructions from 9,000 segments on, the
+  // builds included).
   int side = 1;
   while (side * side * 4 < builtFor_) side *= 2;
   // At most 128 for the table's 32,767 segments: a column or row fits a FinestCells byte.
@@ -384,9 +389,9 @@ void ExtentIndex::unlink(int k) {
 
 void ExtentIndex::insert(int k) {
   indexed_ = k;
-  // Built again once the table has grown eightfold: at fourfold, the rebuilds cost the
-  // benchmarks more than the finer grid saved.
-  if (indexed_ > 8 * builtFor_) {
+  // Built again once the segments that searches still look for are eightfold those it was
+  // built for: at fourfold, the rebuilds cost the benchmarks more than the finer grid saved.
+  if (indexed_ - retired_ > 8 * builtFor_) {
     build(k);
     return;
   }

@@ -268,8 +268,10 @@ class ExtentIndex {
   void keepCellReaches();        // the cells' reaches from the segments they hold
 
   const SegmentTable& table_;
-  int indexed_ = 0;   // segments 1 to indexed_ are in the index
-  int builtFor_ = 0;  // the count the grid was sized for; rebuilt when outgrown
+  int indexed_ = 0;  // segments 1 to indexed_ are in the index
+  // The segments after the last one retired that the grid was sized for; rebuilt when
+  // outgrown.
+  int builtFor_ = 0;
   GridAxis columns_{1, {0.0f}, 0, 0}, rows_{1, {0.0f}, 0, 0};  // the finest level's
   std::vector<Level> levels_;
   std::vector<std::int16_t> heads_;  // first segment of each cell, 0 when empty

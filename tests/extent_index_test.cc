@@ -291,9 +291,11 @@ TEST(ExtentIndex, CountsTheChangesThatLeaveTheExtentBefore) {
       }
       EXPECT_EQ(index.grownCount() - before, step.grows) << step.name << ", hub " << withHub;
     }
-    // Appended until the index is built again, for eight times as many segments.
+    // Appended until the index is built again, for eight times as many segments after the
+    // last one retired (30, by the steps above) as it was built for.
     const int before = index.grownCount();
-    while (table.segmentCount <= 8 * 200) {
+    while (table.segmentCount - 30 <= 8 * 200) {
+      ASSERT_EQ(index.grownCount(), before) << "built early, at " << table.segmentCount;
       const auto n = table.append(CodeLocation{});
       setSegment(table, n, 5000, 5000, 5001, 5001);
       index.insert(n);
