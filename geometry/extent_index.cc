@@ -17,9 +17,9 @@ ExtentIndex::ExtentIndex(const SegmentTable& table) : table_(table) {
   indexed_ = table.segmentCount;
   build(1);
   // A sample of the segments as read, for the cells of the builds to come: the first of the
-  // samples that a build takes, as many as the largest grid takes.
+  // samples that a build takes, up to kReadSamples.
   const std::size_t samples =
-      std::min<std::size_t>(static_cast<std::size_t>(indexed_), kMostSamples);
+      std::min<std::size_t>(static_cast<std::size_t>(indexed_), kReadSamples);
   readSample_.reserve(samples);
   for (std::size_t m = 0; m < samples; ++m) readSample_.push_back(extents_[sampled(m, indexed_)]);
 }

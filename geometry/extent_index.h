@@ -220,8 +220,10 @@ class ExtentIndex {
   void build(int firstUnread);  // segments from firstUnread on not yet read
   // A build judges the cells on sample m = 0, 1, ... of `count` segments: segment
   // sampled(m, count), spread over them by steps of the golden ratio (a sample at even steps
-  // can miss a pattern of the same period). At most kMostSamples, 8 for each finest column.
-  static constexpr std::size_t kMostSamples = 8 * 128;
+  // can miss a pattern of the same period), 8 for each finest column.
+  // Of the segments as read, at most the 512 that a grid of 64 columns takes, 8 KB: the
+  // hatching's index of 3,000 segments took 100 bytes a segment with 1,024.
+  static constexpr std::size_t kReadSamples = 512;
   static int sampled(std::size_t m, int count) {
     return static_cast<int>(
         1 + (((m * 0x9E3779B97F4A7C15ull) >> 32) * static_cast<std::uint64_t>(count) >> 32));
