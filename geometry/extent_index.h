@@ -232,8 +232,6 @@ class ExtentIndex {
   static float middleOf(float low, float high) {
     return static_cast<float>((double{low} + high) / 2);
   }
-  // The extents of the first samples of the segments as read (sampled, of the count read).
-  std::vector<Extent> readSample_;
   void findHubs();
   void clearHubs();
   void addHub(float x, float y);
@@ -274,6 +272,8 @@ class ExtentIndex {
   // The segments after the last one retired that the grid was sized for; rebuilt when
   // outgrown.
   int builtFor_ = 0;
+  // The extents of the first samples of the segments as read (sampled, of the count read).
+  std::vector<Extent> readSample_;
   GridAxis columns_{1, {0.0f}, 0, 0}, rows_{1, {0.0f}, 0, 0};  // the finest level's
   std::vector<Level> levels_;
   std::vector<std::int16_t> heads_;  // first segment of each cell, 0 when empty

@@ -77,12 +77,15 @@ INSTANTIATE_TEST_SUITE_P(Samples, GridAxisCells, testing::ValuesIn(axisCases()),
 // of middles better than even cells would: those of the segments as read, which the pieces
 // cut later follow.
 TEST(GridAxisCells, StayFittedOnlyWhenTheyAlsoPartTheSecondSet) {
-  constexpr int kCount = 512;
-  std::vector<float> crowded, spread;
-  for (int n = 0; n < kCount; ++n) {
-    crowded.push_back(n % 10 == 0 ? static_cast<float>(n) * 12.5f : static_cast<float>(n) / 64);
-    spread.push_back(static_cast<float>(n) * 12.5f);
-  }
+  const auto sampleNamed = [](const std::string& name) {
+    for (const AxisCase& c : axisCases()) {
+      if (c.name == name) return c.sample;
+    }
+    ADD_FAILURE() << "no sample " << name;
+    return std::vector<float>{};
+  };
+  const std::vector<float> crowded = sampleNamed("MostInOneCell");
+  const std::vector<float> spread = sampleNamed("EvenlySpread");
   struct Case {
     const char* name;
     const std::vector<float>& second;
