@@ -7,8 +7,9 @@
 
 namespace meridot {
 
-SegmentTable::SegmentTable()
-    : x1(kInitialSlots), y1(kInitialSlots), x2(kInitialSlots), y2(kInitialSlots) {}
+SegmentTable::SegmentTable() {
+  for (GrowingArray<Single>* v : {&x1, &y1, &x2, &y2}) v->assign(kInitialSlots, Single());
+}
 
 std::int16_t SegmentTable::appendGrowing(CodeLocation where) {
   if (segmentCount == kCapacity) fatalStop(error::kOverflow, where);
@@ -16,9 +17,12 @@ std::int16_t SegmentTable::appendGrowing(CodeLocation where) {
   if (static_cast<std::size_t>(segmentCount) >= x1.size()) {
     const std::size_t slots = std::min<std::size_t>(x1.size() * 2, kCapacity + 1);
     // A table that grows once gets room for all it can hold: no later growth moves it.
-    for (std::vector<Single>* v : {&x1, &y1, &x2, &y2}) {
+    // The new slots read as 0.0: a block kept from an earlier table holds its values.
+    for (GrowingArray<Single>* v : {&x1, &y1, &x2, &y2}) {
+      const std::size_t before = v->size();
       v->reserve(kCapacity + 1);
       v->resize(slots);
+      for (std::size_t n = before; n < slots; ++n) (*v)[n] = Single();
     }
   }
   return segmentCount;

@@ -4,9 +4,9 @@
 #define MERIDOT_FRAME_SEGMENT_TABLE_H_
 
 #include <cstdint>
-#include <vector>
 
 #include "frame/code_location.h"
+#include "frame/growing_array.h"
 #include "number/single.h"
 
 namespace meridot {
@@ -30,7 +30,7 @@ class SegmentTable {
 
   // Segment k (1 <= k <= segmentCount) is (x1[k], y1[k])-(x2[k], y2[k]). Index 0 exists and
   // is never written. Slots from segmentCount + 1 to at least 3000 exist and read as 0.0.
-  std::vector<Single> x1, y1, x2, y2;
+  GrowingArray<Single> x1, y1, x2, y2;
   std::int16_t segmentCount = 0;
 
  private:

@@ -52,8 +52,8 @@ struct Reading {
     if (a.segmentCount != b.segmentCount) return false;
     for (const auto column :
          {&SegmentTable::x1, &SegmentTable::y1, &SegmentTable::x2, &SegmentTable::y2}) {
-      const std::vector<Single>& x = a.*column;
-      const std::vector<Single>& y = b.*column;
+      const GrowingArray<Single>& x = a.*column;
+      const GrowingArray<Single>& y = b.*column;
       if (x.size() != y.size() || std::memcmp(x.data(), y.data(), x.size() * sizeof(Single)) != 0) {
         return false;
       }

@@ -47,11 +47,11 @@
 #include <span>
 #include <vector>
 
+#include "frame/growing_array.h"
 #include "frame/segment_table.h"
 #include "geometry/extent.h"
 #include "geometry/float_lanes.h"
 #include "geometry/grid_axis.h"
-#include "geometry/growing_array.h"
 #include "geometry/long_segment_tree.h"
 
 namespace meridot {

@@ -53,7 +53,7 @@ struct Outcome {
 };
 
 // The bits of every slot, in one copy (a Single is its 32 bits).
-std::vector<std::uint32_t> bitsOf(const std::vector<Single>& v) {
+std::vector<std::uint32_t> bitsOf(const GrowingArray<Single>& v) {
   static_assert(sizeof(Single) == sizeof(std::uint32_t) && std::is_trivially_copyable_v<Single>);
   std::vector<std::uint32_t> bits(v.size());
   std::memcpy(bits.data(), v.data(), v.size() * sizeof(Single));

@@ -40,5 +40,32 @@ TEST(SegmentTable, GrowsPast3000AndStopsWithError6AfterTheLastSlot) {
   EXPECT_EQ(run.host.console, errorReport(6, CodeLocation{0x0110, 0x0002}));
 }
 
+// A table takes the blocks an earlier one gave back, values and all: its slots must still
+// read as zero until written, at its start and after each growth.
+TEST(SegmentTable, SlotsReadZeroInBlocksAnEarlierTableFilled) {
+  const Single one = Single::fromFloat(1.0f);
+  const CodeLocation where{code_segment::kSegmentTable, 1};
+  for (int run = 0; run < 2; ++run) {
+    SegmentTable table;
+    for (int k = 0; k <= 3000; ++k) {
+      ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(),
+                0u)
+          << "run " << run << ", slot " << k;
+    }
+    for (int n = 1; n <= 13000; ++n) {
+      const std::int16_t k = table.append(where);
+      ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(),
+                0u)
+          << "run " << run << ", slot " << k;
+      table.x1[k] = table.y1[k] = table.x2[k] = table.y2[k] = one;
+    }
+    for (std::size_t k = 13001; k < table.x1.size(); ++k) {
+      ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(),
+                0u)
+          << "run " << run << ", slot " << k;
+    }
+  }
+}
+
 }  // namespace
 }  // namespace meridot
