@@ -1,5 +1,6 @@
 #include "frame/growing_array.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdlib>
 #include <cstring>
@@ -12,6 +13,7 @@ namespace {
 // outlives the thread's storage) frees its block itself.
 thread_local bool storeGone = false;
 
+// The blocks in order of their bytes.
 struct Store {
   std::array<KeptBlocks::Block, KeptBlocks::kMostBlocks> blocks;
   std::size_t count = 0;
@@ -35,20 +37,18 @@ Store& store() {
 }  // namespace
 
 KeptBlocks::Block KeptBlocks::take(std::size_t least) {
-  if (storeGone) return {};
+  if (least < kLeastBytes || storeGone) return {};
   Store& s = store();
-  std::size_t best = s.count;
-  for (std::size_t n = 0; n < s.count; ++n) {
-    const std::size_t bytes = s.blocks[n].bytes;
-    if (bytes >= least && bytes / 2 <= least && (best == s.count || bytes < s.blocks[best].bytes)) {
-      best = n;
-    }
-  }
-  if (best == s.count) return {};
-  const Block found = s.blocks[best];
-  s.blocks[best] = s.blocks[--s.count];
-  s.bytes -= found.bytes;
-  return found;
+  Block* const begin = s.blocks.data();
+  Block* const end = begin + s.count;
+  Block* const found = std::lower_bound(
+      begin, end, least, [](const Block& b, std::size_t bytes) { return b.bytes < bytes; });
+  if (found == end || found->bytes - least > least / 8) return {};
+  const Block taken = *found;
+  std::copy(found + 1, end, found);
+  --s.count;
+  s.bytes -= taken.bytes;
+  return taken;
 }
 
 KeptBlocks::Block KeptBlocks::grown(Block block, std::size_t used, std::size_t bytes) {
@@ -65,7 +65,7 @@ KeptBlocks::Block KeptBlocks::grown(Block block, std::size_t used, std::size_t b
 
 void KeptBlocks::give(Block block) {
   if (block.data == nullptr) return;
-  if (storeGone) {
+  if (storeGone || block.bytes < kLeastBytes) {
     std::free(block.data);
     return;
   }
@@ -74,7 +74,14 @@ void KeptBlocks::give(Block block) {
     std::free(block.data);
     return;
   }
-  s.blocks[s.count++] = block;
+  // Kept in order of size, for take's binary search.
+  Block* const begin = s.blocks.data();
+  Block* const end = begin + s.count;
+  Block* const at = std::upper_bound(
+      begin, end, block.bytes, [](std::size_t bytes, const Block& b) { return bytes < b.bytes; });
+  std::copy_backward(at, end, end + 1);
+  *at = block;
+  ++s.count;
   s.bytes += block.bytes;
 }
 

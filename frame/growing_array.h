@@ -17,11 +17,15 @@ namespace meridot {
 // so that each run in a process that runs many (the benchmarks, a caller noding drawing after
 // drawing) touched every page of its table and index afresh, a page fault each: the grid of
 // lines at 10,000 segments 145 faults a pass, a tenth of its time. Kept here, the pages stay
-// in place from one run to the next. At most kMostBlocks blocks and kMostBytes bytes are kept;
-// a block given back beyond that is freed. The blocks left are freed when the thread ends.
+// in place from one run to the next. Blocks of a page or more are kept (smaller ones cost no
+// faults worth keeping them for), at most kMostBlocks blocks and kMostBytes bytes; a block
+// given back beyond that is freed. The blocks left are freed when the thread ends.
 class KeptBlocks {
  public:
-  static constexpr std::size_t kMostBlocks = 64;
+  static constexpr std::size_t kLeastBytes = 4096;
+  // A run on 30,000 segments gives back some fifty blocks of a page or more: the index's seven
+  // arrays by segment grow from the segments read to the table's capacity, doubling.
+  static constexpr std::size_t kMostBlocks = 128;
   static constexpr std::size_t kMostBytes = std::size_t{16} << 20;
 
   struct Block {
@@ -29,8 +33,10 @@ class KeptBlocks {
     std::size_t bytes = 0;
   };
 
-  // The smallest kept block of `least` bytes up to twice that, or a block of no bytes when
-  // none is kept.
+  // The smallest kept block of `least` bytes up to an eighth more, or a block of no bytes
+  // when none is kept: a larger block would hold memory the array never asked for (with
+  // blocks up to twice the size, the index of 3,000 hatched segments took 123 bytes a segment
+  // rather than 97.5). The runs of one input ask for the same sizes each time.
   static Block take(std::size_t least);
   // `block`'s content moved to a block of `bytes` bytes (`block` may be empty): a kept one
   // when there is one (take), and `block` given back; else `block` grown by the C library,

@@ -54,9 +54,9 @@ TEST(GrowingArray, AssignWritesEveryElementAndShrinkingKeepsTheBlock) {
 }
 
 // A block given back is taken again by an array that asks for about as much, so that a run
-// after the first finds its pages in place; not by one that needs less than half of it, whose
-// capacity would hold twice the memory it asked for. Growth into a kept block gives the block
-// it leaves back.
+// after the first finds its pages in place; not by one that needs a fifth less, whose capacity
+// would hold memory it never asked for. Growth into a kept block gives the block it leaves
+// back.
 TEST(KeptBlocks, ABlockGivenBackServesTheNextArrayOfAboutItsSize) {
   KeptBlocks::freeAll();
   const std::int16_t* given = nullptr;
@@ -70,13 +70,13 @@ TEST(KeptBlocks, ABlockGivenBackServesTheNextArrayOfAboutItsSize) {
   EXPECT_EQ(KeptBlocks::blocksKept(), 2u);
   {
     GrowingArray<std::int16_t> tooSmall;
-    tooSmall.resize(2000);
+    tooSmall.resize(4000);
     EXPECT_NE(tooSmall.data(), given);
     EXPECT_NE(tooSmall.data(), larger);
-    EXPECT_EQ(tooSmall.capacity(), 2000u);
+    EXPECT_EQ(tooSmall.capacity(), 4000u);
   }
   GrowingArray<std::int16_t> next;
-  next.resize(4000);
+  next.resize(4700);
   EXPECT_EQ(next.data(), given);
   EXPECT_EQ(next.capacity(), 5003u);
   for (std::size_t n = 0; n < 4000; ++n) next[n] = static_cast<std::int16_t>(n);
@@ -88,14 +88,21 @@ TEST(KeptBlocks, ABlockGivenBackServesTheNextArrayOfAboutItsSize) {
   EXPECT_EQ(again.data(), given);
 }
 
-// The store keeps a bounded amount: more blocks or bytes given back are freed.
+// The store keeps a bounded amount: more blocks or bytes given back are freed, and so are
+// blocks under a page.
 TEST(KeptBlocks, KeepsAtMostItsBlocksAndBytes) {
   KeptBlocks::freeAll();
   {
     std::vector<GrowingArray<std::uint8_t>> many(KeptBlocks::kMostBlocks + 10);
-    for (std::size_t n = 0; n < many.size(); ++n) many[n].resize(100 + n);
+    for (std::size_t n = 0; n < many.size(); ++n) many[n].resize(KeptBlocks::kLeastBytes + n);
   }
   EXPECT_EQ(KeptBlocks::blocksKept(), KeptBlocks::kMostBlocks);
+  KeptBlocks::freeAll();
+  {
+    GrowingArray<std::uint8_t> small;
+    small.resize(KeptBlocks::kLeastBytes - 1);
+  }
+  EXPECT_EQ(KeptBlocks::blocksKept(), 0u);
   KeptBlocks::freeAll();
   EXPECT_EQ(KeptBlocks::blocksKept(), 0u);
   {
