@@ -44,7 +44,8 @@ class KeptBlocks {
   // a fresh process pays no more than without a store. Throws std::bad_alloc when there is no
   // memory. REQUIRES: bytes > block.bytes >= `used`, the bytes of `block` to move.
   static Block grown(Block block, std::size_t used, std::size_t bytes);
-  // Keeps `block` for a later take, or frees it. A block of no bytes is ignored.
+  // Keeps `block` for a later take, or frees it (under kLeastBytes, or past the store's
+  // limits). A block without data is ignored.
   static void give(Block block);
   // Frees every block kept, for a caller that wants the memory back between runs.
   static void freeAll();
