@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cstddef>
+#include <cstdint>
+
 #include "driver/error_report.h"
 #include "number/single.h"
 #include "program_fixture.h"
@@ -10,12 +13,16 @@
 namespace meridot {
 namespace {
 
+// The bits of slot k's four coordinates together: 0 when all read as 0.0.
+std::uint32_t slotBits(const SegmentTable& table, std::size_t k) {
+  return table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits();
+}
+
 TEST(SegmentTable, StartsEmptyWithZeroSlots) {
   const SegmentTable table;
   EXPECT_EQ(table.segmentCount, 0);
   for (int k = 0; k <= 3000; ++k) {
-    ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(), 0u)
-        << k;
+    ASSERT_EQ(slotBits(table, k), 0u) << k;
   }
 }
 
@@ -48,21 +55,15 @@ TEST(SegmentTable, SlotsReadZeroInBlocksAnEarlierTableFilled) {
   for (int run = 0; run < 2; ++run) {
     SegmentTable table;
     for (int k = 0; k <= 3000; ++k) {
-      ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(),
-                0u)
-          << "run " << run << ", slot " << k;
+      ASSERT_EQ(slotBits(table, k), 0u) << "run " << run << ", slot " << k;
     }
     for (int n = 1; n <= 13000; ++n) {
       const std::int16_t k = table.append(where);
-      ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(),
-                0u)
-          << "run " << run << ", slot " << k;
+      ASSERT_EQ(slotBits(table, k), 0u) << "run " << run << ", slot " << k;
       table.x1[k] = table.y1[k] = table.x2[k] = table.y2[k] = one;
     }
     for (std::size_t k = 13001; k < table.x1.size(); ++k) {
-      ASSERT_EQ(table.x1[k].bits() | table.y1[k].bits() | table.x2[k].bits() | table.y2[k].bits(),
-                0u)
-          << "run " << run << ", slot " << k;
+      ASSERT_EQ(slotBits(table, k), 0u) << "run " << run << ", slot " << k;
     }
   }
 }
