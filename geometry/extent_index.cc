@@ -446,7 +446,9 @@ void ExtentIndex::update(int k) {
 
 // Few segments are sorted in the search itself, by insertion (each moved down past the
 // greater ones before it): for the few a search mostly finds, cheaper than a general sort and
-// its calls. A few dozen, as a search near a hub finds, are ranked: each one's place is the
+// its calls (sorted into decreasing order, as each list gives them, and reversed: a third
+// fewer instructions in the sort, and 3 to 5% more time on the grid, long and short random
+// segments). A few dozen, as a search near a hub finds, are ranked: each one's place is the
 // number of those less than it, counted for eight of them at once by comparing them with each
 // segment in turn, and it is written there. The segments are distinct (each is in one list or
 // the tree), so the places are too. No comparison is one the processor must guess (the
@@ -603,7 +605,10 @@ MERIDOT_PROCESSOR_CLONES std::span<const std::int16_t> ExtentIndex::search(
   const ExtentsMeeting meetsReach(reach);
   // The segments of a list after `after`, from its head `first` on; and the union of their
   // extents, in negated lanes, which bounds a cell's list that a search walked exactly after
-  // the last segment retired.
+  // the last segment retired. (Lists held as arrays of slots, read eight at a time without a
+  // branch, so that no load waits on a link: the search took about a tenth less time on the
+  // grid of lines at 10,000, but keeping the arrays in order cost more, and the fast pass took
+  // 2 to 10% more time on the grid, long and short random segments.)
   const auto walk = [&](int first) {
     Floats walked = Floats{} + INFINITY;
     for (int k = first; k > after; k = next[k]) {

@@ -171,7 +171,12 @@ constexpr int kWalkRather = 64;
 // At most kShareMost turns share a search, their union spanning at most kShareSpan finest
 // columns and rows (star's whole run took 3% more instructions at a span of 1, 1% more at 3;
 // 16 turns did no better than 8; away from hubs, a span of 1 cost long and grid 6 to 8% more
-// instructions, and one of 3 the clusters 17% more).
+// instructions, and one of 3 the clusters 17% more). A span of 3 saves the grid of lines 6%
+// of its time at 10,000 and costs the clusters 32%, whose shared searches then found 13.5
+// segments a turn to the grid's 2.8: taken only where the cells are even, short random segments
+// took 4 to 8% more time, the fans 3 to 4% and the hatching 4%; only while the turns' segments are
+// horizontal or vertical, the grid 3% more at 30,000; only for unions of eight turns, or while
+// the last shared search found at most 3 to 6 segments a turn, the clusters 5 to 12% more.
 constexpr int kShareMost = 8;
 constexpr int kShareSpan = 2;
 
