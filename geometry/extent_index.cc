@@ -607,8 +607,10 @@ MERIDOT_PROCESSOR_CLONES std::span<const std::int16_t> ExtentIndex::search(
   // extents, in negated lanes, which bounds a cell's list that a search walked exactly after
   // the last segment retired. (Lists held as arrays of slots, read eight at a time without a
   // branch, so that no load waits on a link: the search took about a tenth less time on the
-  // grid of lines at 10,000, but keeping the arrays in order cost more, and the fast pass took
-  // 2 to 10% more time on the grid, long and short random segments.)
+  // grid of lines at 10,000, but where an appended segment moved the others the fast pass took
+  // 2 to 10% more time on the grid, long and short random segments; appended last, with no
+  // move, the grid took within 1% of the time, short random segments 2 to 4% more, long ones
+  // and the clusters 1 to 4% less.)
   const auto walk = [&](int first) {
     Floats walked = Floats{} + INFINITY;
     for (int k = first; k > after; k = next[k]) {
