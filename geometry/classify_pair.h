@@ -13,6 +13,12 @@ namespace meridot {
 // end point by rounding is a crossing.
 void classifyPair(WorkValues& work);
 
+// What classifyPair sets, and the call point it leaves set, for a horizontal segment and a
+// vertical one that cross inside both: meetFlag 1, kCrossing, the crossing point as
+// crossSquarely gives it. REQUIRES: what crossSquarely requires, and every coordinate of
+// both within kSureBound in magnitude.
+void classifySquareCrossing(WorkValues& work);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_GEOMETRY_CLASSIFY_PAIR_H_

@@ -1,6 +1,7 @@
 #include "geometry/cross_point.h"
 
 #include <cassert>
+#include <cmath>
 
 #include "frame/code_location.h"
 
@@ -45,6 +46,27 @@ void crossVertical(WorkValues& work, Single xi, const WorkSegment& s, CodeLocati
 }
 
 }  // namespace
+
+// Say B is the vertical one (A's x coordinates lie apart, so computeCrossPoint takes the
+// branch for B vertical; with A vertical the same holds with the roles swapped). It takes
+// xi = bx1 as it stands. ay2 - ay1 is +0 (equal operands: zeros give +0, others an exact 0,
+// which is +0). ax2 - ax1 is not zero: operands whose exponent fields lie 25 or more apart
+// give the larger, which is not zero, nearer ones their exact difference rounded, 2^-126 or
+// more; so the slope's division does not fail and gives +0. Then t = m * xi and u = m * ax1
+// are +0, v = ay1 - u is ay1 (+0 when ay1 counts as zero, else ay1 as it stands) and
+// yi = t + v is v. No operation fails, so what is left of them is the last call point.
+void crossSquarely(WorkValues& work) {
+  const WorkSegment& a = work.segA;
+  const WorkSegment& b = work.segB;
+  const bool aVertical = a.x2 == a.x1;
+  const WorkSegment& vertical = aVertical ? a : b;
+  const WorkSegment& horizontal = aVertical ? b : a;
+  assert(vertical.x2 == vertical.x1 && horizontal.y2 == horizontal.y1);
+  assert(std::fabs(horizontal.x2.toDouble() - horizontal.x1.toDouble()) >= 0x1p-126);
+  work.crossPoint.xi = vertical.x1;
+  work.crossPoint.yi = horizontal.y1.isZero() ? Single() : horizontal.y1;
+  setArithmeticCallPoint(aVertical ? kCrossYWithAVertical : kCrossYWithBVertical);
+}
 
 void computeCrossPoint(WorkValues& work) {
   const WorkSegment& a = work.segA;

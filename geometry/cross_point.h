@@ -18,6 +18,13 @@ namespace meridot {
 // axis-parallel) or a difference of unequal x coordinates is +0; error 6 on overflow.
 void computeCrossPoint(WorkValues& work);
 
+// What computeCrossPoint writes, and the call point it leaves set, for a horizontal segment
+// and a vertical one that cross inside both: xi the vertical one's x1 as it stands, yi the
+// horizontal one's y1 (+0 when that counts as zero). REQUIRES: one of segA and segB has y1
+// equal to y2, the other x1 equal to x2; each one's line lies strictly between the other's
+// end points; the horizontal one's x coordinates lie 2^-126 or more apart.
+void crossSquarely(WorkValues& work);
+
 }  // namespace meridot
 
 #endif  // MERIDOT_GEOMETRY_CROSS_POINT_H_

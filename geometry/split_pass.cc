@@ -86,7 +86,32 @@ class TurnSegment {
     return false;
   }
 
+  // Whether this segment, i, and segment j, which passesOver did not pass over, are a horizontal
+  // and a vertical one that cross inside both, as classifySquareCrossing requires: both within
+  // kSureBound, each one's line strictly between the other's end points (so neither is a
+  // point), the horizontal one's x 2^-126 or more apart. The grid's pairs that cut are mostly
+  // such pairs, and their classification is then known without its arithmetic.
+  [[gnu::always_inline]] bool crossesSquarely(const ExtentIndex& index, int i, int j) const {
+    if (horizontal_ == vertical_ || !withinSureBound_ || !index.withinSureBoundAt(j)) {
+      return false;
+    }
+    const Extent& e = index.extent(j);
+    const Extent& a = index.extent(i);
+    if (horizontal_) {
+      return e.minX == e.maxX && a.minX < e.minX && e.minX < a.maxX && e.minY < a.minY &&
+             a.minY < e.maxY && xApart(a.minX, a.maxX);
+    }
+    return e.minY == e.maxY && a.minY < e.minY && e.minY < a.maxY && e.minX < a.minX &&
+           a.minX < e.maxX && xApart(e.minX, e.maxX);
+  }
+
  private:
+  // Whether two x coordinates lie 2^-126 or more apart (in double, their difference is exact
+  // below that).
+  static bool xApart(float low, float high) {
+    return static_cast<double>(high) - static_cast<double>(low) >= 0x1p-126;
+  }
+
   // Whether this segment and b share an end point (equal values, as the classification
   // compares them), b's end points as (x1, y1, x2, y2). While no coordinate of either exceeds
   // 2^62 in magnitude, such a pair cannot be cut and cannot fail: with a shared end point one
@@ -305,6 +330,30 @@ class TurnCandidates {
   PassedOver passed_;
 };
 
+// examinePair for a pair that TurnSegment::crossesSquarely: the same work values, call point
+// and cuts (classifySquareCrossing).
+PairClass examineSquareCrossing(SegmentTable& table, WorkValues& work, std::int16_t i,
+                                std::int16_t j) {
+  load(table, i, work.segA);
+  load(table, j, work.segB);
+  classifySquareCrossing(work);
+  table.append(kAppendPieceOfA);
+  splitAt(table, work, i);
+  table.append(kAppendPieceOfB);
+  splitAt(table, work, j);
+  return PairClass::kCrossing;
+}
+
+// The pair of segment i, whose turn it is, with j, which it did not pass over: examined, as a
+// square crossing where it is one. Out of the turn's loop, which holds fewer values so.
+[[gnu::noinline]] PairClass examineFound(SegmentTable& table, WorkValues& work,
+                                         const ExtentIndex& index, const TurnSegment& segment,
+                                         int i, int j) {
+  const auto a = static_cast<std::int16_t>(i), b = static_cast<std::int16_t>(j);
+  return segment.crossesSquarely(index, i, j) ? examineSquareCrossing(table, work, a, b)
+                                              : examinePair(table, work, a, b);
+}
+
 // --- The walk over the pairs -----------------------------------------------------------------
 
 // The index learns of the cuts of the pair (i, j) of class `pairClass`, which appended the
@@ -333,8 +382,7 @@ class TurnCandidates {
        j = candidates.next(j, table.segmentCount)) {
     if (segment.passesOver(index, j)) continue;
     const int countBefore = table.segmentCount;
-    const PairClass pairClass =
-        examinePair(table, work, static_cast<std::int16_t>(i), static_cast<std::int16_t>(j));
+    const PairClass pairClass = examineFound(table, work, index, segment, i, j);
     if (table.segmentCount != countBefore) {
       followCuts(table, index, segment, candidates, i, j, pairClass, countBefore);
     }

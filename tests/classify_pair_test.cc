@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <bit>
 #include <cmath>
 #include <optional>
 #include <random>
@@ -72,6 +73,57 @@ TEST(ClassifyPair, ClassesAndPoints) {
     const bool computed = c.pairClass >= PairClass::kEndsOnA;
     EXPECT_EQ(work.crossPoint.xi.bits(), Single::fromFloat(computed ? c.xi : 7).bits()) << c.name;
     EXPECT_EQ(work.crossPoint.yi.bits(), Single::fromFloat(computed ? c.yi : 9).bits()) << c.name;
+  }
+}
+
+// classifySquareCrossing against classifyPair on horizontal and vertical segments that cross
+// inside both: every work value bit for bit, and the call point left set. The cases take the
+// side tests both ways (sure signs, and values too small beside the coordinates for them),
+// products that fall below 2^-126, the bounds of the shortcut, and zeros of every pattern.
+TEST(ClassifyPair, SquareCrossingAsClassified) {
+  const auto f = [](std::uint32_t bits) { return std::bit_cast<float>(bits); };
+  const float kNegativeZero = f(0x80000000u), kFieldZero = f(0x00000005u);
+  const struct {
+    const char* name;
+    Seg a, b;
+  } cases[] = {
+      {"A horizontal", {0, 1, 4, 1}, {2, 0, 2, 3}},
+      {"A vertical", {2, 3, 2, 0}, {4, 1, 0, 1}},
+      {"negative coordinates", {-5, -2, -1, -2}, {-3, -1, -3, -7}},
+      {"side values too small for sure signs", {0, 1, 4, 1}, {2, 1 - 0x1p-23f, 2, 1 + 0x1p-22f}},
+      {"products below 2^-126",
+       {0x1p-100f, 0x1p-100f, 0x1.8p-99f, 0x1p-100f},
+       {0x1p-99f, 0, 0x1p-99f, 0x1p-99f}},
+      {"horizontal x exactly 2^-126 apart",
+       {0x1p-125f, 1, 0x1.8p-125f, 1},
+       {0x1.4p-125f, 0, 0x1.4p-125f, 2}},
+      {"at the sure bound",
+       {-0x1p29f, 0x1p29f - 64, 0x1p29f, 0x1p29f - 64},
+       {0, -0x1p29f, 0, 0x1p29f}},
+      {"horizontal at -0", {-1, kNegativeZero, 1, 0}, {0.5f, -1, 0.5f, 1}},
+      {"horizontal at a y of exponent field 0", {-1, kFieldZero, 1, 0}, {0.5f, 1, 0.5f, -1}},
+      {"vertical at -0", {kNegativeZero, -1, 0, 1}, {-1, 0.5f, 1, 0.5f}},
+      {"vertical at an x of exponent field 0", {-1, 0.25f, 1, 0.25f}, {kFieldZero, 1, 0, -1}},
+      {"horizontal reaching x 0", {0, 3, 0x1p-90f, 3}, {0x1p-91f, 2, 0x1p-91f, 4}},
+  };
+  for (const auto& c : cases) {
+    WorkValues classified, square;
+    for (WorkValues* w : {&classified, &square}) {
+      w->segA = workSegment(c.a);
+      w->segB = workSegment(c.b);
+      w->crossPoint = {Single::fromFloat(7), Single::fromFloat(9)};
+    }
+    setArithmeticCallPoint(CodeLocation{});
+    classifyPair(classified);
+    const CodeLocation classifiedAt = arithmeticCallPoint();
+    setArithmeticCallPoint(CodeLocation{});
+    classifySquareCrossing(square);
+    EXPECT_EQ(classified.pairClass, PairClass::kCrossing) << c.name;
+    EXPECT_EQ(square.pairClass, classified.pairClass) << c.name;
+    EXPECT_EQ(square.meetFlag, classified.meetFlag) << c.name;
+    EXPECT_EQ(square.crossPoint.xi.bits(), classified.crossPoint.xi.bits()) << c.name;
+    EXPECT_EQ(square.crossPoint.yi.bits(), classified.crossPoint.yi.bits()) << c.name;
+    EXPECT_TRUE(arithmeticCallPoint() == classifiedAt) << c.name;
   }
 }
 

@@ -209,12 +209,17 @@ std::vector<Bits> collinear(std::mt19937& rng) {
 }
 
 // Overlapping pieces of a few horizontal and vertical lines, and a few segments across them,
-// at magnitudes from the bottom of the range to where differences overflow (error 6).
+// at magnitudes from the bottom of the range to where differences overflow (error 6); now and
+// then all within a few steps of the least above 1.5 * 2^-125, where unequal x differ by less
+// than 2^-126 (a crossing then stops with error 11), and zeros of other bit patterns.
 std::vector<Bits> levelPieces(std::mt19937& rng) {
-  const float scales[] = {1, 1, 0x1p-120f, 0x1p26f, 0x1p28f, 0x1p60f, 0x1p124f};
-  const float scale = scales[rng() % 7];
+  const float scales[] = {1, 1, 0x1p-120f, 0x1p26f, 0x1p28f, 0x1p60f, 0x1p124f, 0x1p-148f};
+  const float scale = scales[rng() % std::size(scales)];
+  const float base = scale == 0x1p-148f ? 0x1.8p-125f : 0;
   const int n = 3 + static_cast<int>(rng() % 20);
-  const auto c = [&] { return static_cast<float>(static_cast<int>(rng() % 16) - 8) * scale; };
+  const auto c = [&] {
+    return base + static_cast<float>(static_cast<int>(rng() % 16) - 8) * scale;
+  };
   const float lines[] = {c(), c(), c()};
   std::vector<Bits> t;
   for (int k = 0; k < n; ++k) {
@@ -229,6 +234,9 @@ std::vector<Bits> levelPieces(std::mt19937& rng) {
         break;
       default:
         t.push_back(maybeOrdered(rng, at, along1, at, along2));
+    }
+    for (std::uint32_t& v : t.back()) {
+      if ((v & 0x7F800000u) == 0 && rng() % 2) v = rng() & 0x807FFFFFu;
     }
   }
   return t;
