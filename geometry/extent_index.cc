@@ -5,6 +5,7 @@
 #include <cassert>
 #include <cmath>
 #include <cstring>
+#include <type_traits>
 
 #include "geometry/float_lanes.h"
 #include "geometry/processor_clones.h"
@@ -444,29 +445,99 @@ void ExtentIndex::update(int k) {
   link(k, c);
 }
 
-// Few segments are sorted in the search itself, by insertion (each moved down past the
-// greater ones before it): for the few a search mostly finds, cheaper than a general sort and
-// its calls (sorted into decreasing order, as each list gives them, and reversed: a third
-// fewer instructions in the sort, and 3 to 5% more time on the grid, long and short random
-// segments). A few dozen, as a search near a hub finds, are ranked: each one's place is the
-// number of those less than it, counted for eight of them at once by comparing them with each
-// segment in turn, and it is written there. The segments are distinct (each is in one list or
-// the tree), so the places are too. No comparison is one the processor must guess (the
-// star's fast pass took 2% less time than when they were marked, and 13% of its time went to
-// marking). The buffer holds kRankLanes entries past the segments found, so the last lanes
-// can be read whole. More segments are marked in a bit set by index (markFound).
-[[gnu::always_inline]] inline void ExtentIndex::sortFound(std::int16_t* found, int count) const {
-  if (count >= kMarkFrom) {
-    markFound(found, count);
-    return;
+namespace {
+
+using SortLanes8 = std::int16_t __attribute__((vector_size(16)));
+using SortLanes16 = std::int16_t __attribute__((vector_size(32)));
+
+// Sorts found[0] to found[count - 1] into increasing order with a bitonic sorting network on
+// `lanes` lanes at once, the lanes from `count` on made the greatest value first and written
+// back past the segments: each step compares every lane with its partner (the lane whose
+// number differs in bit j) and keeps the lesser or the greater, by the lane's place in the
+// sequences of 2k lanes being merged. A fixed series of minima and maxima, with no comparison
+// the processor must guess. REQUIRES: count <= lanes, and `lanes` entries readable and
+// writable from found.
+template <int lanes>
+[[gnu::always_inline]] inline void sortInLanes(std::int16_t* found, int count) {
+  static_assert(lanes == 8 || lanes == 16);
+  using Lanes = std::conditional_t<lanes == 8, SortLanes8, SortLanes16>;
+  Lanes v;
+  std::memcpy(&v, found, sizeof v);
+  Lanes lane;
+  for (int l = 0; l < lanes; ++l) lane[l] = static_cast<std::int16_t>(l);
+  v = lane < static_cast<std::int16_t>(count) ? v : Lanes{} + INT16_MAX;
+  const auto step = [&]<int k, int j>() {
+    Lanes partner;
+    if constexpr (lanes == 8) {
+      partner =
+          __builtin_shufflevector(v, v, 0 ^ j, 1 ^ j, 2 ^ j, 3 ^ j, 4 ^ j, 5 ^ j, 6 ^ j, 7 ^ j);
+    } else {
+      partner =
+          __builtin_shufflevector(v, v, 0 ^ j, 1 ^ j, 2 ^ j, 3 ^ j, 4 ^ j, 5 ^ j, 6 ^ j, 7 ^ j,
+                                  8 ^ j, 9 ^ j, 10 ^ j, 11 ^ j, 12 ^ j, 13 ^ j, 14 ^ j, 15 ^ j);
+    }
+    // The lesser goes to the lower lane of a pair in an increasing sequence (bit k of the
+    // lane clear) and to the higher lane in a decreasing one.
+    Lanes takesLesser;
+    for (int l = 0; l < lanes; ++l) {
+      takesLesser[l] = static_cast<std::int16_t>(((l & j) == 0) == ((l & k) == 0) ? -1 : 0);
+    }
+    const Lanes lesser = v < partner ? v : partner, greater = v < partner ? partner : v;
+    v = takesLesser != 0 ? lesser : greater;
+  };
+  step.template operator()<2, 1>();
+  step.template operator()<4, 2>();
+  step.template operator()<4, 1>();
+  step.template operator()<8, 4>();
+  step.template operator()<8, 2>();
+  step.template operator()<8, 1>();
+  if constexpr (lanes == 16) {
+    step.template operator()<16, 8>();
+    step.template operator()<16, 4>();
+    step.template operator()<16, 2>();
+    step.template operator()<16, 1>();
   }
-  if (count < kRankFrom) {
+  std::memcpy(found, &v, sizeof v);
+}
+
+}  // namespace
+
+// Few segments are sorted in the search itself: two or three by insertion (each moved down
+// past the greater ones before it), up to kRankFrom by a sorting network on 8 or 16 lanes
+// (sortInLanes), whose fixed series of minima and maxima costs less than the comparisons of
+// an insertion that the processor guesses badly (in alternating runs the grid's fast pass took
+// 4 to 5.5% less time at 10,000 and 2 to 4% at 30,000, long and short random segments and the
+// star up to 5% less, the clusters 1% more; the segments apart, whose searches find at most
+// three and never reach the network, 2 to 5% more, with 0.3% more instructions: the search's
+// code moved. With the network from two on, the clusters took 2.5% more; with it out of the
+// search, a call, the grid 8% more). A few dozen, as a search near a hub finds, are ranked:
+// each one's place is the number of those less than it, counted for eight of them at once by
+// comparing them with each segment in turn, and it is written there. The segments are
+// distinct (each is in one list or the tree), so the places are too. No comparison is one the
+// processor must guess (the star's fast pass took 2% less time than when they were marked,
+// and 13% of its time went to marking). More segments are marked in a bit set by index
+// (markFound).
+[[gnu::always_inline]] inline void ExtentIndex::sortFound(std::int16_t* found, int count) const {
+  static_assert(kSortSlack >= 16 && kSortSlack >= kRankLanes && kRankFrom <= 16);
+  if (count < kNetworkFrom) {
     for (int n = 1; n < count; ++n) {
       const std::int16_t k = found[n];
       int at = n;
       for (; at > 0 && found[at - 1] > k; --at) found[at] = found[at - 1];
       found[at] = k;
     }
+    return;
+  }
+  if (count < kRankFrom) {
+    if (count <= 8) {
+      sortInLanes<8>(found, count);
+    } else {
+      sortInLanes<16>(found, count);
+    }
+    return;
+  }
+  if (count >= kMarkFrom) {
+    markFound(found, count);
     return;
   }
   constexpr int kLanes = kRankLanes;
@@ -594,9 +665,9 @@ MERIDOT_PROCESSOR_CLONES std::span<const std::int16_t> ExtentIndex::search(
   // The segments found are written one past another, the end advanced only for those that
   // meet `reach`: whether one meets is a toss-up the processor cannot guess, so the search
   // does not branch on it. The buffer holds every segment indexed, the most there can be, and
-  // the kRankLanes entries past them that sortFound reads; it grows to twice that, so not again
+  // the kSortSlack entries past them that sortFound reads; it grows to twice that, so not again
   // with each segment appended.
-  const std::size_t buffer = static_cast<std::size_t>(indexed_) + 1 + kRankLanes;
+  const std::size_t buffer = static_cast<std::size_t>(indexed_) + 1 + kSortSlack;
   if (found_.size() < buffer) found_.resize(2 * buffer);
   std::int16_t* const found = found_.data();
   std::int16_t* end = found;  // one past the last segment found

@@ -341,12 +341,16 @@ class ExtentIndex {
   mutable std::vector<std::uint64_t> marks_;        // a bit per segment, all clear between searches
   mutable std::vector<std::uint64_t> markedWords_;  // a bit per word of marks_ with marks
   // Puts a search's `count` segments in order of index: sorted by insertion when fewer than
-  // kRankFrom, ranked when fewer than kMarkFrom, else by marking them in marks_ (ranked from
-  // 0, the hatching's pass took 4% more time, from 8 the star's 1% more; ranked up to 64, no
-  // faster).
+  // kNetworkFrom, by a sorting network (sortInLanes) when fewer than kRankFrom, ranked when
+  // fewer than kMarkFrom, else by marking them in marks_ (ranked from 0, the hatching's pass
+  // took 4% more time, from 8 the star's 1% more; ranked up to 64, no faster).
+  static constexpr int kNetworkFrom = 4;
   static constexpr int kRankFrom = 16;
   static constexpr int kMarkFrom = 48;
-  static constexpr int kRankLanes = 8;  // segments ranked at once; the buffer holds as many more
+  static constexpr int kRankLanes = 8;  // segments ranked at once
+  // The buffer holds this many entries past the segments found, so that the network and the
+  // ranking read their last lanes whole.
+  static constexpr int kSortSlack = 16;
   void sortFound(std::int16_t* found, int count) const;
   void markFound(std::int16_t* found, int count) const;  // sortFound from kMarkFrom on
   // The hubs by the hash of their point, open addressing, -1 for a free slot: at most a
