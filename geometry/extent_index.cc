@@ -451,7 +451,8 @@ using SortLanes8 = std::int16_t __attribute__((vector_size(16)));
 using SortLanes16 = std::int16_t __attribute__((vector_size(32)));
 
 // Sorts found[0] to found[count - 1] into increasing order with a bitonic sorting network on
-// `lanes` lanes at once, the lanes from `count` on made the greatest value first and written
+// `lanes` lanes at once, the lanes from `count` on (which may hold anything: the buffer grows
+// without writing its new part) made the greatest value before any comparison and written
 // back past the segments: each step compares every lane with its partner (the lane whose
 // number differs in bit j) and keeps the lesser or the greater, by the lane's place in the
 // sequences of 2k lanes being merged. A fixed series of minima and maxima, with no comparison
