@@ -330,6 +330,14 @@ class TurnCandidates {
   PassedOver passed_;
 };
 
+// The cuts of a crossing: i, then j, at the same crossPoint, each piece appended first.
+inline void cutBoth(SegmentTable& table, const WorkValues& work, std::int16_t i, std::int16_t j) {
+  table.append(kAppendPieceOfA);
+  splitAt(table, work, i);
+  table.append(kAppendPieceOfB);
+  splitAt(table, work, j);
+}
+
 // examinePair for a pair that TurnSegment::crossesSquarely: the same work values, call point
 // and cuts (classifySquareCrossing).
 PairClass examineSquareCrossing(SegmentTable& table, WorkValues& work, std::int16_t i,
@@ -337,10 +345,7 @@ PairClass examineSquareCrossing(SegmentTable& table, WorkValues& work, std::int1
   load(table, i, work.segA);
   load(table, j, work.segB);
   classifySquareCrossing(work);
-  table.append(kAppendPieceOfA);
-  splitAt(table, work, i);
-  table.append(kAppendPieceOfB);
-  splitAt(table, work, j);
+  cutBoth(table, work, i, j);
   return PairClass::kCrossing;
 }
 
@@ -405,10 +410,7 @@ PairClass examinePair(SegmentTable& table, WorkValues& work, std::int16_t i, std
       splitAt(table, work, j);
       break;
     case PairClass::kCrossing:
-      table.append(kAppendPieceOfA);
-      splitAt(table, work, i);
-      table.append(kAppendPieceOfB);
-      splitAt(table, work, j);
+      cutBoth(table, work, i, j);
       break;
     case PairClass::kApart:
     case PairClass::kSharedEnd:
